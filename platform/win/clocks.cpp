@@ -1,0 +1,48 @@
+#include "platform/win/clocks.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const auto kStart = std::chrono::steady_clock::now();
+std::atomic<bool> manual{false};
+std::atomic<DWORD> manualNow{0};
+
+DWORD realTicks() {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart).count();
+  return static_cast<DWORD>(static_cast<unsigned long long>(ms));
+}
+}  // namespace
+
+DWORD GetTickCount() { return manual ? manualNow.load() : realTicks(); }
+
+DWORD timeGetTime() { return GetTickCount(); }
+
+DWORD GetFreeSpace(UINT /*flags*/) {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  unsigned long long kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "MemAvailable:", 13) == 0) {
+      std::sscanf(line + 13, "%llu", &kb);
+      break;
+    }
+  }
+  std::fclose(f);
+  const unsigned long long bytes = kb * 1024ull;
+  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+}
+
+UINT GetFreeSystemResources(UINT /*type*/) { return 100; }
+
+namespace clocktest {
+void UseManualClock(bool on) {
+  if (on && !manual) manualNow = realTicks();
+  manual = on;
+}
+void Advance(DWORD ms) { manualNow += ms; }
+}  // namespace clocktest

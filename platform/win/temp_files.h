@@ -1,0 +1,17 @@
+// Temporary file names in the temporary-files folder ($TMPDIR, else /tmp).
+#pragma once
+
+#include <string>
+
+#include "platform/win/win_types.h"
+
+// The temporary-files folder, without a trailing '/'.
+std::string TempDirectory();
+
+// The Windows call's semantics: the name is the folder, the prefix's first three characters, the
+// unique number as four hex digits and ".tmp". With unique 0 a number is chosen that names no
+// existing file and that file is created (empty); otherwise nothing is created. The drive argument
+// is ignored. Returns the number used (0 on failure) and stores the name in out.
+UINT GetTempFileName(BYTE drive, const char* prefix, UINT unique, std::string& out);
+// The same into a buffer of the given size (at least 144 bytes in the callers).
+UINT GetTempFileName(BYTE drive, const char* prefix, UINT unique, char* buffer, std::size_t bufferSize);

@@ -1,0 +1,21 @@
+// The test programs' main: any message box that no script expects fails the test that shows it.
+#include <gtest/gtest.h>
+
+#include "platform/win/message_box.h"
+
+namespace {
+class UnexpectedBoxes : public MessageService {
+ public:
+  int ShowMessageBox(const std::string& text, const std::string& caption, UINT flags) override {
+    ADD_FAILURE() << "unexpected message box: \"" << text << "\" (caption \"" << caption << "\")";
+    return MessageBoxDefaultButton(flags);
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  static UnexpectedBoxes strict;
+  SetMessageService(&strict);
+  return RUN_ALL_TESTS();
+}
