@@ -5,6 +5,7 @@
 #include <new>
 
 #include "model/effect_records.h"
+#include "model/text_block.h"
 #include "platform/win/global_memory.h"
 
 namespace {
@@ -42,10 +43,7 @@ void FreeVolumePoints(VolumePoint*& first) {
   first = nullptr;
 }
 
-void FreeText(HGLOBAL& h) {
-  if (h != 0) GlobalFree(h);
-  h = 0;
-}
+void FreeText(HGLOBAL& h) { FreeTextBlock(h); }
 
 bool IsTrackHeadOf(const TimelineEvent* e, char trackType, int trackNumber) {
   return e->kind == kEventTrackHead && e->trackType == trackType && e->trackNumber == trackNumber;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 
+#include "model/text_block.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/paths.h"
 
@@ -41,10 +42,7 @@ void ReleaseImage(std::int16_t& handle) {
   handle = -1;
 }
 
-void FreeBlock(HGLOBAL& h) {
-  if (h != 0) GlobalFree(h);
-  h = 0;
-}
+void FreeBlock(HGLOBAL& h) { FreeTextBlock(h); }
 
 }  // namespace
 
@@ -143,14 +141,6 @@ int SetEntryDescription(GalleryEntry* node, const char* text) {
 int SetEntryTitle(GalleryEntry* node, const char* text) { return ReplaceText(&node->title, text, kEntryTitleChars); }
 int SetEntryExtraText(GalleryEntry* node, const char* text) {
   return ReplaceText(&node->extraText, text, kEntryExtraTextChars);
-}
-
-std::string TextOfBlock(HGLOBAL text) {
-  if (text == 0) return "";
-  GlobalLockGuard lock(text);
-  if (!lock) return "";
-  const char* p = lock.as<const char>();
-  return std::string(p, strnlen(p, GlobalSize(text)));
 }
 
 int GetEntryPath(const GalleryEntry* node, std::string* path) {

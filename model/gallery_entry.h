@@ -84,9 +84,6 @@ int StoreEntryTexts(GalleryEntry* node, const char* description, const char* tit
 int SetEntryDescription(GalleryEntry* node, const char* text);
 int SetEntryTitle(GalleryEntry* node, const char* text);
 int SetEntryExtraText(GalleryEntry* node, const char* text);
-// The text of a text block ("" for 0).
-std::string TextOfBlock(HGLOBAL text);
-
 // The full path of the node's file; 0 when the node has no file information.
 int GetEntryPath(const GalleryEntry* node, std::string* path);
 // Name and extension without the folder; 0 without file information.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/text_block.h"
 #include "platform/win/global_memory.h"
 
 namespace {
@@ -25,18 +26,6 @@ void FreeLockedRecord(void* p) {
   GlobalFree(h);
 }
 
-HGLOBAL CopyTextBlock(HGLOBAL text) {
-  if (text == 0) return 0;
-  const DWORD size = GlobalSize(text);
-  GlobalLockGuard src(text);
-  if (!src) return 0;
-  const HGLOBAL copy = GlobalAlloc(GHND, size);
-  if (copy == 0) return 0;
-  GlobalLockGuard dst(copy);
-  std::memcpy(dst.get(), src.get(), size);
-  return copy;
-}
-
 }  // namespace
 
 IntermediateMovieRange* NewMovieRange(std::int32_t start, std::int32_t end, const char* name) {
@@ -53,7 +42,7 @@ IntermediateMovieRange* CopyMovieRange(const IntermediateMovieRange* source) {
   if (range == nullptr) return nullptr;
   *range = *source;
   range->next = nullptr;
-  range->note = CopyTextBlock(source->note);
+  range->note = DuplicateTextHandle(source->note);
   return range;
 }
 

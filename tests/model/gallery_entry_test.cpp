@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/text_block.h"
 #include "platform/win/global_memory.h"
 
 namespace {
@@ -71,16 +72,16 @@ TEST(GalleryEntry, TextsAreCutAndAlwaysTerminated) {
   ASSERT_EQ(NewGalleryEntry(nullptr, nullptr, &node), 1);
   const std::string longText(200, 'd');
   EXPECT_EQ(StoreEntryTexts(node, longText.c_str(), longText.c_str(), "x"), 1);
-  EXPECT_EQ(TextOfBlock(node->description), std::string(80, 'd'));
-  EXPECT_EQ(TextOfBlock(node->title), std::string(40, 'd'));
-  EXPECT_EQ(TextOfBlock(node->extraText), "x");
+  EXPECT_EQ(TextBlockString(node->description), std::string(80, 'd'));
+  EXPECT_EQ(TextBlockString(node->title), std::string(40, 'd'));
+  EXPECT_EQ(TextBlockString(node->extraText), "x");
   EXPECT_EQ(StoreEntryTexts(node, "", "", ""), 1);  // replaced, not leaked
-  EXPECT_EQ(TextOfBlock(node->description), "");
+  EXPECT_EQ(TextBlockString(node->description), "");
 
   memtest::FailNthAllocation(2);  // the title's block
   EXPECT_EQ(StoreEntryTexts(node, "new", "new", "new"), 0);
   memtest::ResetFailures();
-  EXPECT_EQ(TextOfBlock(node->description), "new");
+  EXPECT_EQ(TextBlockString(node->description), "new");
   FreeGalleryEntry(node);
   EXPECT_EQ(memtest::LiveBlocks(), before);
 
