@@ -1,0 +1,149 @@
+// The one document class behind both templates. A gallery document uses the gallery fields (the
+// root entry, the open .gy file, its path, the writable flag); a timeline document the timeline
+// fields (the event list and its undo copy, layout and scale values, play range, time base,
+// selection, clipboard clip, intermediate movies, snapshots, storyboard times, clip and timeline
+// indexes, single-frame preview). The clip and timeline indexes come from DocumentIndexes.
+//
+// The layout values derived from others (row heights, unit width, ticks per unit, tracks height,
+// timeline width, unit count, scroll range) are computed by the constructor and again by
+// UpdateLayoutValues whenever an input changes.
+#pragma once
+
+#include <string>
+
+#include "imaging/flic_reader.h"
+#include "model/document_indexes.h"
+#include "platform/framework/core/document.h"
+#include "platform/win/win_types.h"
+
+class CFile;
+struct GalleryEntry;
+struct IntermediateMovieRange;
+struct SelectedClip;
+struct SnapshotRecord;
+struct StoryboardTime;
+struct TimelineEvent;
+
+constexpr int kTimeScaleCount = 12;  // TimeScaleIndex 0..11: 0-2 count frames, 3-11 ms
+constexpr int kTrackSizeCount = 4;   // track-height index 0..3
+constexpr int kLastFrameScale = 2;
+constexpr LONG kDefaultDuration = 1200000;
+
+// previewKind values.
+constexpr WORD kPreviewNone = 0;
+constexpr WORD kPreviewAvi = 1;
+constexpr WORD kPreviewFlic = 2;
+constexpr WORD kPreviewSequence = 3;
+constexpr WORD kPreviewStill = 4;
+
+class CTestDoc : public CDocument, public DocumentIndexes {
+ public:
+  static constexpr const char* kRuntimeClassName = "CTestDoc";
+  // The dynamic-creation entry of the templates.
+  static CDocument* CreateObject();
+
+  CTestDoc();
+  ~CTestDoc() override;
+
+  // The kind follows from the template (the application's gallery or timeline template).
+  bool IsGalleryDocument() const;
+  bool IsTimelineDocument() const;
+
+  // The length of one ruler unit of a time scale in ms: on the frame scales the scaleUnits
+  // entry turned from frames into ms at the time base, else the entry itself.
+  double UnitLengthMs(int scale) const;
+  double UnitLengthMs() const { return UnitLengthMs(timeScale); }
+  // Recomputes every derived layout value from its inputs; the timeline width follows
+  // `duration`.
+  void UpdateLayoutValues();
+  // The timeline width in pixels for a duration at the current scale and track size.
+  LONG WidthForDuration(LONG durationMs) const;
+  // The horizontal scroll range; sets scrollStep and scrollUnitWidth.
+  WORD CalcHScrollRange();
+
+  WORD dragOutside = 0;
+  WORD snapToClipEdge = 1;
+  WORD projectFlag = 0;
+  WORD snapToIndex = 1;
+  TimelineEvent* eventList = nullptr;
+  TimelineEvent* undoList = nullptr;
+  SelectedClip* selection = nullptr;
+  TimelineEvent* clipboardClip = nullptr;
+  GalleryEntry* galleryRoot = nullptr;
+  StoryboardTime* storyboardTimes = nullptr;
+  CFile* galleryFile = nullptr;
+  WORD galleryWritable = 0;
+  std::string timelinePath;
+  std::string galleryPath;
+  WORD clipDisplayMode = 2;
+  WORD saveBeforeMovie = 0;
+  WORD warnTransitionDelete = 0;
+  WORD margin = 5;
+  WORD rulerHeight = 17;
+  WORD barHeight = 10;
+  WORD headerWidth = 65;
+  WORD majorTick = 6;
+  WORD minorTick = 3;
+  LONG duration = kDefaultDuration;
+  LONG timelineWidth = 0;
+  LONG scrollOffset = 0;
+  LONG scrollExtent = 0;
+  LONG scaleUnits[kTimeScaleCount] = {1, 2, 4, 1000, 2000, 4000, 10000, 20000, 60000, 120000, 240000, 600000};
+  LONG unitCount = 0;
+  WORD scrollPos = 0;
+  SHORT previewImage = -1;
+  WORD unitWidth = 0;
+  WORD trackSize = 2;
+  WORD timeScale = 3;
+  WORD ticksPerUnit = 0;
+  WORD selectedCount = 0;
+  WORD tickTable[kTrackSizeCount][kTimeScaleCount] = {
+      {1, 2, 4, 30, 2, 4, 10, 20, 60, 12, 24, 60},
+      {1, 2, 4, 30, 2, 4, 10, 20, 30, 6, 12, 30},
+      {1, 2, 4, 1, 2, 4, 10, 20, 5, 10, 20, 10},
+      {1, 2, 4, 1, 2, 4, 2, 4, 6, 12, 2, 4},
+  };
+  WORD border = 1;
+  WORD labelHeights[kTrackSizeCount] = {16, 8, 0, 0};
+  WORD unitWidths[kTrackSizeCount] = {120, 60, 40, 24};
+  WORD rowHeights[kTrackSizeCount] = {};
+  WORD trackCount = 9;
+  WORD tracksHeight = 0;
+  WORD scrollStep = 120;
+  WORD scrollUnitWidth = 0;
+  WORD scrollRange = 0;
+  LONG viewOrigin = 0;
+  LONG playIn = 1000;
+  LONG playOut = 3000;
+  LONG rangeStart = 0;
+  LONG rangeEnd = 0;
+  LONG gapTime = -1;
+  LONG currentTime = 1000;
+  WORD previewRangeOn = 0;
+  LONG previewRangeStart = 0;
+  LONG previewRangeEnd = 0;
+  WORD timeBase = 30;
+  WORD storyboardRange = 0;
+  WORD storyboardCapture = 0;
+  IntermediateMovieRange* movieRanges = nullptr;
+  IntermediateMovieRange* currentRange = nullptr;
+  SnapshotRecord* snapshots = nullptr;
+  SnapshotRecord* currentSnapshot = nullptr;
+  LONG previewFrame = 0;
+  WORD timerCounter = 0;
+  WORD showMiniatures = 1;
+  void* drawDib = nullptr;     // DrawDib handle of the single-frame preview
+  void* frameGetter = nullptr;  // frame getter of the preview
+  FlicReader flicReader;
+  WORD previewKind = kPreviewNone;
+  std::string previewPath;
+  RECT previewRect;
+  IntermediateMovieRange* cyclePath = nullptr;  // visit path of check_cycle
+  IntermediateMovieRange* cyclePathEnd = nullptr;
+
+ private:
+  // The time scale and track size as table indexes (values outside the tables count as the
+  // nearest end).
+  int ScaleIndex() const;
+  int SizeIndex() const;
+};
