@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/double_links.h"
+#include "model/timeline_event.h"
 
 DocumentIndexes::~DocumentIndexes() { FreeIndexLists(); }
 
@@ -63,6 +64,12 @@ int DocumentIndexes::MoveClipIndexRecord(std::string_view path, std::int32_t old
   record->start = newStart;
   record->track = newTrack;
   return 1;
+}
+
+int DocumentIndexes::MoveClipIndexRecord(const TimelineEvent* clip, std::int32_t oldStart, std::int8_t oldTrack,
+                                         std::int32_t newStart, std::int8_t newTrack) {
+  if (clip == nullptr) return 0;
+  return MoveClipIndexRecord(clip->fileInfo.path, oldStart, oldTrack, newStart, newTrack);
 }
 
 int DocumentIndexes::CopyClipIndexList(const MarkerRecord* source, MarkerRecord*& target) {

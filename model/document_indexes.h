@@ -13,6 +13,8 @@
 #include "model/clip_index.h"
 #include "model/timeline_index.h"
 
+struct TimelineEvent;
+
 class DocumentIndexes {
  public:
   DocumentIndexes() = default;
@@ -36,6 +38,9 @@ class DocumentIndexes {
   // track. 1 when the clip had a record, else 0.
   int MoveClipIndexRecord(std::string_view path, std::int32_t oldStart, std::int8_t oldTrack, std::int32_t newStart,
                           std::int8_t newTrack);
+  // The same for a clip start event, whose source file gives the path.
+  int MoveClipIndexRecord(const TimelineEvent* clip, std::int32_t oldStart, std::int8_t oldTrack,
+                          std::int32_t newStart, std::int8_t newTrack);
   // Frees target and fills it with a deep copy of source. 1, or 0 when memory runs out (target
   // unchanged).
   int CopyClipIndexList(const MarkerRecord* source, MarkerRecord*& target);

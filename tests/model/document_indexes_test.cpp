@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/text_block.h"
+#include "model/timeline_event.h"
 #include "platform/win/global_memory.h"
 
 namespace {
@@ -172,6 +173,15 @@ TEST(ClipIndex, AMovedClipTakesItsRecordAlong) {
   EXPECT_EQ(moved->start, 9000);
   EXPECT_EQ(moved->track, 6);
   EXPECT_EQ(marksOf(moved->marks), std::vector<std::string>{"100 1 n"});
+
+  // A clip start names its source by its file information, long paths included.
+  TimelineEvent clip;
+  const std::string longPath = "/media/projects 2026/" + std::string(120, 'x') + "/walk.avi";
+  FillClipFileInfo(&clip.fileInfo, longPath);
+  ASSERT_EQ(doc.AddClipIndexMark(longPath, 300, 1, "1", 5, ""), 1);
+  EXPECT_EQ(doc.MoveClipIndexRecord(&clip, 300, 1, 1300, 3), 1);
+  EXPECT_NE(doc.FindMarkerRecord(longPath, 1300, 3), nullptr);
+  EXPECT_EQ(doc.MoveClipIndexRecord(nullptr, 300, 1, 1300, 3), 0);
 }
 
 TEST(TimelineIndex, KeepsTimeOrderWithEqualTimesAfterTheEarlierOnes) {
