@@ -372,6 +372,8 @@ int FlicOpen(FlicReader* r, const char* path) {
   r->imageHandle = h;
 
   if (r->header.type == kFlcFileType) {
+    // An offset inside the header cannot be a frame's: the frames then follow the header.
+    if (r->header.frame1Offset < kFlicHeaderBytes) r->header.frame1Offset = kFlicHeaderBytes;
     _llseek(f, static_cast<LONG>(r->header.frame1Offset), FILE_BEGIN);
   } else {
     r->header.frame1Offset = kFlicHeaderBytes;

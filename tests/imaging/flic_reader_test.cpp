@@ -65,12 +65,15 @@ TEST_F(FlicReaderTest, OpenFillsHeaderAndFrameImage) {
     DWORD speed;
     DWORD wantSpeed;
     DWORD wantStride;
+    bool zeroOffset;  // an FLC whose frame offset points into the header
+    DWORD wantOffset;
   };
   const Case cases[] = {
-      {"FLI speed in 1/70 s becomes ms", kFliFileType, 320, 8, 5, 71, 320},
-      {"FLC speed is kept", kFlcFileType, 320, 8, 5, 5, 320},
-      {"depth 0 is taken as 8", kFlcFileType, 7, 0, 40, 40, 8},
-      {"depth 16 is read as 8 bits", kFlcFileType, 322, 16, 40, 40, 324},
+      {"FLI speed in 1/70 s becomes ms", kFliFileType, 320, 8, 5, 71, 320, false, 128},
+      {"FLC speed is kept", kFlcFileType, 320, 8, 5, 5, 320, false, 148},
+      {"depth 0 is taken as 8", kFlcFileType, 7, 0, 40, 40, 8, false, 148},
+      {"depth 16 is read as 8 bits", kFlcFileType, 322, 16, 40, 40, 324, false, 148},
+      {"FLC frame offset 0", kFlcFileType, 5, 8, 40, 40, 8, true, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,15 +83,17 @@ TEST_F(FlicReaderTest, OpenFillsHeaderAndFrameImage) {
     spec.height = 3;
     spec.depth = c.depth;
     spec.speed = c.speed;
-    spec.prefix = c.type == kFlcFileType ? Bytes(20, 0xEE) : Bytes{};
-    const std::string path = Write("a.flc", FlicFile(spec, {Frame({CopyChunk(Pattern(c.width, 3, 1))})}));
+    spec.prefix = c.type == kFlcFileType && !c.zeroOffset ? Bytes(20, 0xEE) : Bytes{};
+    Bytes file = FlicFile(spec, {Frame({CopyChunk(Pattern(c.width, 3, 1))})});
+    if (c.zeroOffset) std::memset(&file[80], 0, 4);
+    const std::string path = Write("a.flc", file);
 
     const std::size_t blocks = memtest::LiveBlocks();
     FlicReader r;
     ASSERT_EQ(FlicOpen(&r, path.c_str()), 0);
     EXPECT_EQ(r.header.speed, c.wantSpeed);
     EXPECT_EQ(r.header.depth, 8);
-    EXPECT_EQ(r.header.frame1Offset, c.type == kFlcFileType ? 148u : 128u);
+    EXPECT_EQ(r.header.frame1Offset, c.wantOffset);
     EXPECT_EQ(r.framesRead, 0);
     EXPECT_EQ(r.path, path);
     EXPECT_EQ(FlicStride(&r), c.wantStride);
