@@ -116,19 +116,16 @@ void CLineStepper::Start(POINT from, POINT to) {
   error_ = 2 * minor_ - major_;
 }
 
-void CLineStepper::Step() {
-  if (count_ >= major_) {
-    finished_ = 1;
-    return;
+void CLineStepper::MoveMinor() {
+  if (yMajor_) {
+    x_ += xStep_;
+  } else {
+    y_ += yStep_;
   }
-  if (diagonal_ && error_ >= 0) {
-    if (yMajor_) {
-      x_ += xStep_;
-    } else {
-      y_ += yStep_;
-    }
-    error_ -= 2 * major_;
-  }
+  error_ -= 2 * major_;
+}
+
+void CLineStepper::MoveMajor() {
   if (yMajor_) {
     y_ += yStep_;
   } else {
@@ -138,27 +135,25 @@ void CLineStepper::Step() {
   ++count_;
 }
 
+void CLineStepper::Step() {
+  if (count_ >= major_) {
+    finished_ = 1;
+    return;
+  }
+  if (diagonal_ && error_ >= 0) MoveMinor();
+  MoveMajor();
+}
+
 void CLineStepper::Step4() {
   if (count_ >= major_) {
     finished_ = 1;
     return;
   }
   if (diagonal_ && error_ >= 0) {
-    if (yMajor_) {
-      x_ += xStep_;
-    } else {
-      y_ += yStep_;
-    }
-    error_ -= 2 * major_;
+    MoveMinor();
     return;
   }
-  if (yMajor_) {
-    y_ += yStep_;
-  } else {
-    x_ += xStep_;
-  }
-  error_ += 2 * minor_;
-  ++count_;
+  MoveMajor();
 }
 
 void CLineStepper::StepUntilChange(int axis) {

@@ -43,6 +43,10 @@ class CLineStepper {
   int count() const { return count_; }
 
  private:
+  // The minor axis' move of a diagonal step, and the major axis' move that every step makes.
+  void MoveMinor();
+  void MoveMajor();
+
   int major_ = 0;
   int minor_ = 0;
   int xStep_ = 0;

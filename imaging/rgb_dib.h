@@ -127,4 +127,7 @@ class CRgbDib {
   // Another image brought to this size (a copy in a block of its own when the sizes differ):
   // `block` receives the copy's handle (0 when the image itself is used).
   int SameSizeAs(CRgbDib other, HGLOBAL* block, CRgbDib* sized);
+  // each(mine, theirs) for every pixel, the other image brought to this size.
+  template <typename Each>
+  int ForEachPixelWith(CRgbDib other, Each each);
 };

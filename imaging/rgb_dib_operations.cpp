@@ -128,29 +128,34 @@ int CRgbDib::CopyBorders() {
   return kDibOk;
 }
 
-int CRgbDib::StampKeyColour(COLORREF key, CRgbDib other) {
+template <typename Each>
+int CRgbDib::ForEachPixelWith(CRgbDib other, Each each) {
   const int r0 = Refresh();
   if (r0 != kDibOk) return r0;
   HGLOBAL copyBlock = 0;
   CRgbDib sized;
   int r = SameSizeAs(other, &copyBlock, &sized);
   if (r == kDibOk) {
-    BYTE keyPixel[3];
-    ColourToPixel(key, keyPixel);
     DibRows mine(*this);
     DibRows theirs(sized);
     if (!mine || !theirs) {
       r = kDibNoMemory;
     } else {
       for (int y = 0; y < mine.height(); ++y) {
-        for (int x = 0; x < mine.width(); ++x) {
-          if (PixelsEqual(theirs.pixel(x, y), keyPixel)) std::memcpy(mine.pixel(x, y), keyPixel, 3);
-        }
+        for (int x = 0; x < mine.width(); ++x) each(mine.pixel(x, y), theirs.pixel(x, y));
       }
     }
   }
   if (copyBlock != 0) GlobalFree(copyBlock);
   return r;
+}
+
+int CRgbDib::StampKeyColour(COLORREF key, CRgbDib other) {
+  BYTE keyPixel[3];
+  ColourToPixel(key, keyPixel);
+  return ForEachPixelWith(other, [&](BYTE* mine, const BYTE* theirs) {
+    if (PixelsEqual(theirs, keyPixel)) std::memcpy(mine, keyPixel, 3);
+  });
 }
 
 int CRgbDib::ApplyTable(const BYTE* table, int mode) {
@@ -210,46 +215,11 @@ int CRgbDib::Dome(float scale) {
 }
 
 int CRgbDib::AddImage(CRgbDib other) {
-  const int r0 = Refresh();
-  if (r0 != kDibOk) return r0;
-  HGLOBAL copyBlock = 0;
-  CRgbDib sized;
-  int r = SameSizeAs(other, &copyBlock, &sized);
-  if (r == kDibOk) {
-    DibRows mine(*this);
-    DibRows theirs(sized);
-    if (!mine || !theirs) {
-      r = kDibNoMemory;
-    } else {
-      for (int y = 0; y < mine.height(); ++y) {
-        for (int x = 0; x < mine.width(); ++x) AddPixelsSaturated(mine.pixel(x, y), mine.pixel(x, y), theirs.pixel(x, y));
-      }
-    }
-  }
-  if (copyBlock != 0) GlobalFree(copyBlock);
-  return r;
+  return ForEachPixelWith(other, [](BYTE* mine, const BYTE* theirs) { AddPixelsSaturated(mine, mine, theirs); });
 }
 
 int CRgbDib::Emboss(float factor, int pivot, CRgbDib other) {
-  const int r0 = Refresh();
-  if (r0 != kDibOk) return r0;
-  HGLOBAL copyBlock = 0;
-  CRgbDib sized;
-  int r = SameSizeAs(other, &copyBlock, &sized);
-  if (r == kDibOk) {
-    DibRows mine(*this);
-    DibRows theirs(sized);
-    if (!mine || !theirs) {
-      r = kDibNoMemory;
-    } else {
-      for (int y = 0; y < mine.height(); ++y) {
-        for (int x = 0; x < mine.width(); ++x) {
-          const float delta = static_cast<float>(Luminance(theirs.pixel(x, y)) - pivot) * factor;
-          AddToPixel(mine.pixel(x, y), Round(delta));
-        }
-      }
-    }
-  }
-  if (copyBlock != 0) GlobalFree(copyBlock);
-  return r;
+  return ForEachPixelWith(other, [&](BYTE* mine, const BYTE* theirs) {
+    AddToPixel(mine, Round(static_cast<float>(Luminance(theirs) - pivot) * factor));
+  });
 }
