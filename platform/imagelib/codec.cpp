@@ -129,6 +129,10 @@ int DecodePicture(const std::string& bytes, const std::string& format, bool ping
     Magick::Blob blob(bytes.data(), bytes.size());
     Magick::Image img;
     img.magick(format);
+    // Only the first picture of a file is decoded (pages, animation frames); Photo CD's first
+    // picture is its base resolution (768 x 512), the fourth of its pyramid.
+    img.subImage(format == "PCD" ? 3 : 0);
+    img.subRange(1);
     try {
       if (ping)
         img.ping(blob);

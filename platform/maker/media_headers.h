@@ -79,7 +79,7 @@ struct AudioStreamInfo {
   DWORD handler = 0;
   DWORD flags = 0;
   DWORD caps = 0;
-  WORD hasAudio = 0;          // 1 when the file has a readable PCM audio stream
+  WORD hasAudio = 0;          // 1 when the file has an audio stream with a readable format
   WORD reserved = 0;
   DWORD spanStartMs = 0;      // the audio's time span in the source: 0 ...
   DWORD spanEndMs = 0;        // ... to the audio's duration in ms

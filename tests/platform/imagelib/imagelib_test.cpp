@@ -487,6 +487,22 @@ TEST_F(ImageLibTest, FilesWrittenByGmLoad) {
     EXPECT_TRUE(Near(d.At(10, 6), {0, 0, 255}, c.tolerance)) << c.name;
     ImgFree(img);
   }
+
+  // Photo CD keeps its own base size (768 x 512) whatever the picture was.
+  const std::string pcd = dir_.file("gm.pcd");
+  const std::string cmd = "gm convert '" + src + "' 'PCD:" + pcd + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  BITMAPINFOHEADER info;
+  ASSERT_EQ(ImgFileInfo(pcd, &info), 0);
+  EXPECT_EQ(info.biWidth, 768);
+  EXPECT_EQ(info.biHeight, 512);
+  const IMGHANDLE img = ImgLoad(pcd);
+  ASSERT_GE(img, 0);
+  const Dib d = TakeDib(img);
+  EXPECT_EQ(d.width, 768);
+  EXPECT_EQ(d.height, 512);
+  EXPECT_EQ(d.bits, 24);
+  ImgFree(img);
 }
 
 }  // namespace
