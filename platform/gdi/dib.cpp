@@ -1,0 +1,232 @@
+#include "platform/gdi/dib.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi_objects.h"
+
+namespace {
+
+constexpr LONG kMaxDimension = 32767;
+
+int MaskShift(DWORD mask) {
+  int s = 0;
+  while (mask != 0 && !(mask & 1u)) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+int MaskBits(DWORD mask) {
+  mask >>= MaskShift(mask);
+  int n = 0;
+  while (mask & 1u) {
+    mask >>= 1;
+    ++n;
+  }
+  return n;
+}
+std::uint32_t Expand(DWORD v, DWORD mask) {
+  if (mask == 0) return 0;
+  const int bits = MaskBits(mask);
+  v = (v & mask) >> MaskShift(mask);
+  if (bits >= 8) return v >> (bits - 8);
+  std::uint32_t out = v << (8 - bits);
+  return out | (out >> bits);
+}
+
+}  // namespace
+
+std::size_t DibRowBytes(LONG width, WORD bitCount) {
+  return ((static_cast<std::size_t>(std::max<LONG>(width, 0)) * bitCount + 31) / 32) * 4;
+}
+
+DWORD DibColorCount(const BITMAPINFOHEADER& h) {
+  if (h.biBitCount > 8) return 0;
+  const DWORD full = 1u << h.biBitCount;
+  return h.biClrUsed == 0 ? full : std::min(h.biClrUsed, full);
+}
+
+std::size_t DibHeaderBytes(const BITMAPINFOHEADER& h) {
+  std::size_t n = h.biSize + static_cast<std::size_t>(DibColorCount(h)) * 4;
+  if (h.biCompression == BI_BITFIELDS && h.biSize == 40) n += 12;
+  return n;
+}
+
+std::size_t DibImageBytes(const BITMAPINFOHEADER& h) {
+  return DibRowBytes(h.biWidth, h.biBitCount) * static_cast<std::size_t>(std::abs(h.biHeight));
+}
+
+bool DibHeaderValid(const BITMAPINFOHEADER& h) {
+  if (h.biSize < 40 || h.biSize > 4096 || h.biWidth <= 0 || h.biWidth > kMaxDimension || h.biHeight == 0 ||
+      h.biHeight > kMaxDimension || h.biHeight < -kMaxDimension) {
+    return false;
+  }
+  switch (h.biBitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 24: return h.biCompression == BI_RGB;
+    case 16:
+    case 32: return h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS;
+    default: return false;
+  }
+}
+
+QImage DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, const std::vector<PALETTEENTRY>& palette,
+                 int firstRow, int rowCount) {
+  if (info == nullptr || bits == nullptr) return QImage();
+  BITMAPINFOHEADER h;
+  std::memcpy(static_cast<void*>(&h), info, sizeof h);
+  if (!DibHeaderValid(h)) return QImage();
+  const int width = h.biWidth, height = std::abs(h.biHeight);
+  const bool bottomUp = h.biHeight > 0;
+  if (rowCount < 0) rowCount = height - firstRow;
+  if (firstRow < 0 || rowCount <= 0 || firstRow + rowCount > height) return QImage();
+  const auto* base = reinterpret_cast<const BYTE*>(info);
+  const BYTE* table = base + h.biSize;
+
+  std::uint32_t colors[256] = {};
+  const DWORD ncolors = DibColorCount(h);
+  for (DWORD i = 0; i < ncolors; ++i) {
+    if (usage == DIB_PAL_COLORS) {
+      WORD index;
+      std::memcpy(&index, table + i * 2, 2);
+      std::vector<PALETTEENTRY> stock;
+      const std::vector<PALETTEENTRY>* pal = &palette;
+      if (pal->empty()) {
+        PALETTEENTRY e[20];
+        const UINT n = GetPaletteEntries(GetStockObject(DEFAULT_PALETTE), 0, 20, e);
+        stock.assign(e, e + n);
+        pal = &stock;
+      }
+      const PALETTEENTRY& e = (*pal)[index % pal->size()];
+      colors[i] = ColorToPixel(RGB(e.peRed, e.peGreen, e.peBlue));
+    } else {
+      colors[i] = 0xFF000000u | (static_cast<std::uint32_t>(table[i * 4 + 2]) << 16) |
+                  (static_cast<std::uint32_t>(table[i * 4 + 1]) << 8) | table[i * 4];
+    }
+  }
+  DWORD rMask = 0x7C00, gMask = 0x03E0, bMask = 0x001F;
+  if (h.biBitCount == 32) rMask = 0xFF0000, gMask = 0xFF00, bMask = 0xFF;
+  if (h.biCompression == BI_BITFIELDS) {
+    std::memcpy(&rMask, table, 4);
+    std::memcpy(&gMask, table + 4, 4);
+    std::memcpy(&bMask, table + 8, 4);
+  }
+
+  QImage out(width, rowCount, QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  const std::size_t rowBytes = DibRowBytes(width, h.biBitCount);
+  const auto* pixels = static_cast<const BYTE*>(bits);
+  for (int j = 0; j < rowCount; ++j) {
+    const int topRow = firstRow + j;
+    const int stored = bottomUp ? height - 1 - topRow : topRow;
+    const BYTE* src = pixels + static_cast<std::size_t>(stored) * rowBytes;
+    auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(j));
+    switch (h.biBitCount) {
+      case 1:
+        for (int x = 0; x < width; ++x) dst[x] = colors[(src[x / 8] >> (7 - x % 8)) & 1];
+        break;
+      case 4:
+        for (int x = 0; x < width; ++x) dst[x] = colors[(x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2]) & 15];
+        break;
+      case 8:
+        for (int x = 0; x < width; ++x) dst[x] = colors[src[x]];
+        break;
+      case 16:
+        for (int x = 0; x < width; ++x) {
+          const DWORD v = src[x * 2] | (static_cast<DWORD>(src[x * 2 + 1]) << 8);
+          dst[x] = 0xFF000000u | (Expand(v, rMask) << 16) | (Expand(v, gMask) << 8) | Expand(v, bMask);
+        }
+        break;
+      case 24:
+        for (int x = 0; x < width; ++x) {
+          dst[x] = 0xFF000000u | (static_cast<std::uint32_t>(src[x * 3 + 2]) << 16) |
+                   (static_cast<std::uint32_t>(src[x * 3 + 1]) << 8) | src[x * 3];
+        }
+        break;
+      case 32:
+        for (int x = 0; x < width; ++x) {
+          DWORD v;
+          std::memcpy(&v, src + x * 4, 4);
+          dst[x] = 0xFF000000u | (Expand(v, rMask) << 16) | (Expand(v, gMask) << 8) | Expand(v, bMask);
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+QImage DecodePackedDib(const void* packed, std::size_t size) {
+  if (packed == nullptr || size < sizeof(BITMAPINFOHEADER)) return QImage();
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, packed, sizeof h);
+  if (!DibHeaderValid(h)) return QImage();
+  const std::size_t head = DibHeaderBytes(h);
+  if (head > size || DibImageBytes(h) > size - head) return QImage();
+  return DecodeDib(static_cast<const BITMAPINFO*>(packed), static_cast<const BYTE*>(packed) + head, DIB_RGB_COLORS, {});
+}
+
+// ---- the device context's DIB calls ----
+
+namespace {
+std::vector<PALETTEENTRY> PaletteOf(HPALETTE pal) {
+  std::vector<PALETTEENTRY> out(256);
+  const UINT n = GetPaletteEntries(pal, 0, 256, out.data());
+  out.resize(n);
+  return out;
+}
+}  // namespace
+
+int CDC::StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                       const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+  if (info == nullptr || bits == nullptr) return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(static_cast<void*>(&h), info, sizeof h);
+  if (!DibHeaderValid(h)) return 0;
+  const int H = std::abs(h.biHeight);
+  // Source rows as the picture shows them, top first.
+  int top = h.biHeight > 0 ? H - ySrc - srcHeight : ySrc;
+  int rows = srcHeight;
+  if (rows < 0) {
+    top += rows;
+    rows = -rows;
+  }
+  const int first = std::clamp(top, 0, H), last = std::clamp(top + rows, 0, H);
+  if (last <= first) return 0;
+  const QImage picture = DecodeDib(info, bits, usage, PaletteOf(state_.palette), first, last - first);
+  if (picture.isNull()) return 0;
+  const int sy = (srcHeight < 0) ? (top - first) + rows - 1 : top - first;
+  const int sh = (srcHeight < 0) ? -rows : rows;
+  DrawImage(x, y, width, height, picture, xSrc, sy, srcWidth, sh, rop,
+            state_.stretchMode == HALFTONE);
+  return rows;
+}
+
+int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                           UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage) {
+  if (info == nullptr || bits == nullptr || scanLines == 0) return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(static_cast<void*>(&h), info, sizeof h);
+  if (!DibHeaderValid(h)) return 0;
+  const long long H = std::abs(h.biHeight);
+  if (startScan >= H) return 0;
+  scanLines = static_cast<UINT>(std::min<long long>(scanLines, H - startScan));
+  // The rows given are a band of the picture: a picture of scanLines rows of its own.
+  BITMAPINFOHEADER band = h;
+  band.biHeight = h.biHeight > 0 ? static_cast<LONG>(scanLines) : -static_cast<LONG>(scanLines);
+  std::vector<BYTE> head(DibHeaderBytes(h));
+  std::memcpy(head.data(), info, head.size());
+  std::memcpy(head.data(), &band, sizeof band);
+  const QImage picture = DecodeDib(reinterpret_cast<const BITMAPINFO*>(head.data()), bits, usage,
+                                   PaletteOf(state_.palette));
+  if (picture.isNull()) return 0;
+  // The source rectangle's top row within the band.
+  const long long top = h.biHeight > 0 ? static_cast<long long>(startScan) + scanLines - ySrc - static_cast<long long>(height)
+                                       : static_cast<long long>(ySrc) - startScan;
+  DrawImage(x, y, static_cast<int>(width), static_cast<int>(height), picture, xSrc, static_cast<int>(top),
+            static_cast<int>(width), static_cast<int>(height), SRCCOPY, false);
+  return static_cast<int>(scanLines);
+}
