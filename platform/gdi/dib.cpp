@@ -223,10 +223,13 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, in
   const QImage picture = DecodeDib(reinterpret_cast<const BITMAPINFO*>(head.data()), bits, usage,
                                    PaletteOf(state_.palette));
   if (picture.isNull()) return 0;
-  // The source rectangle's top row within the band.
+  // The source rectangle's top row within the band; rows the band does not hold stay untouched.
   const long long top = h.biHeight > 0 ? static_cast<long long>(startScan) + scanLines - ySrc - static_cast<long long>(height)
                                        : static_cast<long long>(ySrc) - startScan;
-  DrawImage(x, y, static_cast<int>(width), static_cast<int>(height), picture, xSrc, static_cast<int>(top),
-            static_cast<int>(width), static_cast<int>(height), SRCCOPY, false);
+  const long long first = std::max<long long>(top, 0);
+  const long long last = std::min<long long>(top + static_cast<long long>(height), scanLines);
+  if (last <= first) return static_cast<int>(scanLines);
+  DrawImage(x, y + static_cast<int>(first - top), static_cast<int>(width), static_cast<int>(last - first), picture,
+            xSrc, static_cast<int>(first), static_cast<int>(width), static_cast<int>(last - first), SRCCOPY, false);
   return static_cast<int>(scanLines);
 }

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "tests/platform/gdi/pixels.h"
+
+namespace {
+
+// One pixel of each: pattern, source and destination colours chosen so that their bits cover
+// every combination (pattern 11110000, source 11001100, destination 10101010 in the red byte).
+const COLORREF kPat = RGB(0xF0, 0x0F, 0x3C);
+const COLORREF kSrc = RGB(0xCC, 0x33, 0x5A);
+const COLORREF kDst = RGB(0xAA, 0x55, 0x66);
+
+COLORREF Expected(unsigned table, COLORREF p, COLORREF s, COLORREF d) {
+  COLORREF r = 0;
+  for (int bit = 0; bit < 24; ++bit) {
+    const unsigned i = ((p >> bit) & 1u) * 4 + ((s >> bit) & 1u) * 2 + ((d >> bit) & 1u);
+    r |= ((table >> i) & 1u) << bit;
+  }
+  return r;
+}
+
+TEST(Blits, EveryTernaryCodeInUseFollowsItsTruthTable) {
+  const DWORD codes[] = {SRCCOPY, SRCAND,   SRCPAINT,  SRCINVERT, NOTSRCCOPY, DSTINVERT, PATCOPY,
+                         PATINVERT, WHITENESS, BLACKNESS, MERGECOPY, MERGEPAINT, SRCERASE, PATPAINT};
+  for (DWORD rop : codes) {
+    SCOPED_TRACE(testing::Message() << std::hex << rop);
+    Canvas src(3, 2, kSrc);
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CBitmap bm;
+    bm.CreateCompatibleBitmap(&mem, 3, 2);
+    CBitmap* old = mem.SelectObject(&bm);
+    ASSERT_NE(old, nullptr);
+    mem.BitBlt(0, 0, 3, 2, &src.dc, 0, 0, SRCCOPY);
+    Canvas dst(5, 4, kDst);
+    CBrush brush(kPat);
+    dst.dc.SelectObject(&brush);
+    ASSERT_TRUE(dst.dc.BitBlt(1, 1, 3, 2, &mem, 0, 0, rop));
+    const unsigned table = (rop >> 16) & 0xFF;
+    EXPECT_EQ(dst.At(2, 2), Expected(table, kPat, kSrc, kDst));
+    EXPECT_EQ(dst.At(0, 0), kDst);  // outside the rectangle
+    EXPECT_EQ(dst.At(4, 1), kDst);
+    EXPECT_EQ(gdi::ApplyRop3(rop, kPat, kSrc, kDst), Expected(table, kPat, kSrc, kDst));
+    mem.SelectObject(old);
+  }
+  // Beyond the codes in use: the evaluator knows all 256.
+  for (unsigned t = 0; t < 256; ++t) {
+    EXPECT_EQ(gdi::ApplyRop3(t << 16, kPat, kSrc, kDst), Expected(t, kPat, kSrc, kDst)) << t;
+  }
+}
+
+TEST(Blits, PatInvertWithYellowAndDstInvertTwiceRestore) {
+  Canvas c(16, 12);
+  FillNoise(c.image);
+  const QImage before = c.image.copy();
+  CBrush yellow(RGB(255, 255, 0));
+  c.dc.SelectObject(&yellow);
+  c.dc.PatBlt(3, 2, 9, 7, PATINVERT);
+  EXPECT_EQ(c.image.pixel(5, 5), (before.pixel(5, 5) ^ 0x00FFFF00u) | 0xFF000000u);
+  EXPECT_EQ(c.image.pixel(12, 5), before.pixel(12, 5));
+  c.dc.PatBlt(3, 2, 9, 7, PATINVERT);
+  EXPECT_EQ(c.image, before);
+  CRect r(2, 1, 10, 8);
+  c.dc.PatBlt(r.left, r.top, r.Width(), r.Height(), DSTINVERT);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool inside = r.PtInRect(CPoint(x, y));
+      EXPECT_EQ(c.image.pixel(x, y), inside ? (~before.pixel(x, y) | 0xFF000000u) : before.pixel(x, y));
+    }
+  c.dc.InvertRect(&r);
+  EXPECT_EQ(c.image, before);
+}
+
+TEST(Blits, StretchBltDoublesEachPixel) {
+  Canvas src(2, 2);
+  src.dc.SetPixel(0, 0, RGB(0, 0, 0));
+  src.dc.SetPixel(1, 1, RGB(255, 0, 0));
+  Canvas dst(4, 4);
+  dst.dc.StretchBlt(0, 0, 4, 4, &src.dc, 0, 0, 2, 2, SRCCOPY);
+  EXPECT_EQ(dst.Art({{RGB(255, 0, 0), 'r'}}), Picture({"##..", "##..", "..rr", "..rr"}));
+  // Halving keeps one of each pair.
+  Canvas half(1, 1);
+  half.dc.StretchBlt(0, 0, 1, 1, &dst.dc, 0, 0, 2, 2, SRCCOPY);
+  EXPECT_EQ(half.At(0, 0), RGB(0, 0, 0));
+}
+
+TEST(Blits, CopyWithinOneImageOverlapsSafely) {
+  Canvas c(6, 1);
+  for (int x = 0; x < 6; ++x) c.dc.SetPixel(x, 0, RGB(x * 10, 0, 0));
+  c.dc.BitBlt(1, 0, 5, 1, &c.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(c.At(1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(5, 0), RGB(40, 0, 0));
+}
+
+TEST(Blits, PatternBrushTilesFromTheBrushOrigin) {
+  // A 2 x 1 pattern, black then white; moving the origin by one swaps them.
+  const std::uint32_t bits[] = {0xFF000000u, 0xFFFFFFFFu};
+  CBitmap tile;
+  tile.CreateBitmap(2, 1, 1, 32, bits);
+  CBrush pattern(&tile);
+  for (int org : {0, 1}) {
+    Canvas c(6, 1, RGB(1, 2, 3));
+    c.dc.SelectObject(&pattern);
+    c.dc.SetBrushOrg(org, 0);
+    c.dc.PatBlt(0, 0, 6, 1, PATCOPY);
+    EXPECT_EQ(c.Art(), org == 0 ? "#.#.#.\n" : ".#.#.#\n");
+  }
+}
+
+TEST(Blits, MemoryContextDrawsIntoItsBitmap) {
+  CDC mem;
+  mem.CreateCompatibleDC(nullptr);
+  CBitmap bm;
+  ASSERT_TRUE(bm.CreateCompatibleBitmap(&mem, 7, 3));
+  EXPECT_EQ(bm.GetSize(), CSize(7, 3));
+  mem.SelectObject(&bm);
+  mem.PatBlt(0, 0, 7, 3, WHITENESS);
+  mem.MoveTo(0, 1);
+  mem.LineTo(7, 1);
+  QImage* img = BitmapImage(bm.m_hObject);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->pixel(6, 1), 0xFF000000u);
+  EXPECT_EQ(img->pixel(6, 0), 0xFFFFFFFFu);
+  // A window context cannot select a bitmap.
+  Canvas c(2, 2);
+  EXPECT_EQ(c.dc.SelectObject(&bm), nullptr);
+}
+
+}  // namespace

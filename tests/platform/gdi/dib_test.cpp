@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/dib.h"
+#include "platform/gdi/draw_dib.h"
+#include "tests/platform/gdi/pixels.h"
+
+namespace {
+
+const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+const std::map<COLORREF, char> kNames{{kRed, 'r'}, {kBlue, 'b'}, {kGreen, 'g'}};
+
+// A packed 8-bit DIB, 3 x 2, with a four-colour table; top row "rgb", bottom row "b#r".
+std::vector<BYTE> PackedDib8(bool topDown) {
+  BITMAPINFOHEADER h;
+  h.biSize = 40;
+  h.biWidth = 3;
+  h.biHeight = topDown ? -2 : 2;
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biClrUsed = 4;
+  std::vector<BYTE> dib(40 + 4 * 4 + 2 * 4);
+  std::memcpy(dib.data(), &h, 40);
+  const BYTE table[4][4] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {0, 0, 0, 0}};  // B, G, R, 0
+  std::memcpy(dib.data() + 40, table, sizeof table);
+  const BYTE top[4] = {0, 1, 2, 0}, bottom[4] = {2, 3, 0, 0};
+  BYTE* rows = dib.data() + 56;
+  std::memcpy(rows, topDown ? top : bottom, 4);
+  std::memcpy(rows + 4, topDown ? bottom : top, 4);
+  return dib;
+}
+
+TEST(Dibs, Packed8BitWithColourTableStretchedTwice) {
+  for (bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    const std::vector<BYTE> dib = PackedDib8(topDown);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    Canvas c(7, 5);
+    EXPECT_EQ(c.dc.StretchDIBits(0, 0, 6, 4, 0, 0, 3, 2, dib.data() + 56, info, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(c.Art(kNames), Picture({"rrggbb.", "rrggbb.", "bb##rr.", "bb##rr.", "......."}));
+  }
+}
+
+TEST(Dibs, SourceRectangleCountsFromTheBottomRow) {
+  const std::vector<BYTE> dib = PackedDib8(false);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  Canvas c(3, 1);
+  // ySrc 1 with height 1 is the picture's top row in a bottom-up DIB.
+  c.dc.StretchDIBits(0, 0, 3, 1, 0, 1, 3, 1, dib.data() + 56, info, DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(c.Art(kNames), "rgb\n");
+  Canvas d(3, 2);
+  EXPECT_EQ(d.dc.SetDIBitsToDevice(0, 0, 3, 2, 0, 0, 0, 2, dib.data() + 56, info, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(d.Art(kNames), Picture({"rgb", "b#r"}));
+  // Only the bottom band of the rows is given: it lands where the picture's bottom row goes.
+  Canvas e(3, 2);
+  const BYTE band[4] = {2, 3, 0, 0};
+  e.dc.SetDIBitsToDevice(0, 0, 3, 2, 0, 0, 0, 1, band, info, DIB_RGB_COLORS);
+  EXPECT_EQ(e.Art(kNames), Picture({"...", "b#r"}));
+}
+
+TEST(Dibs, TwentyFourBitRowsArePaddedAndBgr) {
+  BITMAPINFOHEADER h;
+  h.biSize = 40;
+  h.biWidth = 1;
+  h.biHeight = 2;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  std::vector<BYTE> dib(40 + 8);
+  std::memcpy(dib.data(), &h, 40);
+  const BYTE rows[8] = {255, 0, 0, 0, 0, 0, 255, 0};  // bottom blue, top red
+  std::memcpy(dib.data() + 40, rows, 8);
+  const QImage pic = DecodePackedDib(dib.data(), dib.size());
+  ASSERT_FALSE(pic.isNull());
+  EXPECT_EQ(PixelToColor(pic.pixel(0, 0)), kRed);
+  EXPECT_EQ(PixelToColor(pic.pixel(0, 1)), kBlue);
+  // A block too short for its rows, or a header that lies, is refused.
+  EXPECT_TRUE(DecodePackedDib(dib.data(), dib.size() - 1).isNull());
+  BITMAPINFOHEADER bad = h;
+  bad.biBitCount = 7;
+  std::memcpy(dib.data(), &bad, 40);
+  EXPECT_TRUE(DecodePackedDib(dib.data(), dib.size()).isNull());
+  bad = h;
+  bad.biWidth = -3;
+  std::memcpy(dib.data(), &bad, 40);
+  EXPECT_TRUE(DecodePackedDib(dib.data(), dib.size()).isNull());
+  Canvas c(2, 2);
+  EXPECT_EQ(c.dc.StretchDIBits(0, 0, 2, 2, 0, 0, 1, 2, dib.data() + 40, reinterpret_cast<BITMAPINFO*>(dib.data()),
+                               DIB_RGB_COLORS, SRCCOPY),
+            0);
+}
+
+TEST(Dibs, DrawDibDrawsThroughTheSameRoutine) {
+  const std::vector<BYTE> dib = PackedDib8(false);
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  HDRAWDIB dd = DrawDibOpen();
+  ASSERT_NE(dd, nullptr);
+  Canvas c(7, 5);
+  ASSERT_TRUE(DrawDibBegin(dd, &c.dc, 6, 4, header, 3, 2, 0));
+  // Bits null: the pixels follow the colour table.
+  ASSERT_TRUE(DrawDibDraw(dd, &c.dc, 0, 0, 6, 4, header, nullptr, 0, 0, -1, -1, DDF_SAME_DRAW));
+  EXPECT_EQ(c.Art(kNames), Picture({"rrggbb.", "rrggbb.", "bb##rr.", "bb##rr.", "......."}));
+  DrawDibEnd(dd);
+  // Halftone scaling mixes neighbours: a smooth enlargement has colours between red and green.
+  Canvas s(12, 4);
+  ASSERT_TRUE(DrawDibDraw(dd, &s.dc, 0, 0, 12, 4, header, nullptr, 0, 0, 3, 2, DDF_HALFTONE));
+  bool mixed = false;
+  for (int x = 0; x < 12; ++x) {
+    const COLORREF p = s.At(x, 0);
+    mixed |= GetRValue(p) > 0 && GetGValue(p) > 0;
+  }
+  EXPECT_TRUE(mixed);
+  EXPECT_TRUE(DrawDibClose(dd));
+}
+
+}  // namespace
