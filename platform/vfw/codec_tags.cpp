@@ -1,0 +1,116 @@
+#include "platform/vfw/codec_tags.h"
+
+namespace vfwcodec {
+
+namespace {
+
+struct Tag {
+  char code[5];
+  AVCodecID id;
+};
+
+// Codes in upper case.
+const Tag kTags[] = {
+    {"MJPG", AV_CODEC_ID_MJPEG}, {"AVRN", AV_CODEC_ID_MJPEG}, {"DMB1", AV_CODEC_ID_MJPEG},
+    {"JPGL", AV_CODEC_ID_MJPEG}, {"IJPG", AV_CODEC_ID_MJPEG}, {"ACDV", AV_CODEC_ID_MJPEG},
+    {"QIVG", AV_CODEC_ID_MJPEG}, {"SLMJ", AV_CODEC_ID_MJPEG}, {"MJPA", AV_CODEC_ID_MJPEG},
+    {"LJPG", AV_CODEC_ID_MJPEG}, {"JPEG", AV_CODEC_ID_MJPEG},
+    {"MSVC", AV_CODEC_ID_MSVIDEO1}, {"CRAM", AV_CODEC_ID_MSVIDEO1}, {"WHAM", AV_CODEC_ID_MSVIDEO1},
+    {"CVID", AV_CODEC_ID_CINEPAK},
+    {"IV31", AV_CODEC_ID_INDEO3}, {"IV32", AV_CODEC_ID_INDEO3}, {"IV41", AV_CODEC_ID_INDEO4},
+    {"IV50", AV_CODEC_ID_INDEO5}, {"RT21", AV_CODEC_ID_INDEO2}, {"IV20", AV_CODEC_ID_INDEO2},
+    {"MRLE", AV_CODEC_ID_MSRLE},
+    {"FMP4", AV_CODEC_ID_MPEG4}, {"DIVX", AV_CODEC_ID_MPEG4}, {"DX50", AV_CODEC_ID_MPEG4},
+    {"XVID", AV_CODEC_ID_MPEG4}, {"MP4S", AV_CODEC_ID_MPEG4}, {"M4S2", AV_CODEC_ID_MPEG4},
+    {"MP4V", AV_CODEC_ID_MPEG4}, {"3IV2", AV_CODEC_ID_MPEG4}, {"BLZ0", AV_CODEC_ID_MPEG4},
+    {"UMP4", AV_CODEC_ID_MPEG4}, {"WV1F", AV_CODEC_ID_MPEG4}, {"SEDG", AV_CODEC_ID_MPEG4},
+    {"RMP4", AV_CODEC_ID_MPEG4}, {"DIVF", AV_CODEC_ID_MPEG4}, {"3IVD", AV_CODEC_ID_MPEG4},
+    {"DIV3", AV_CODEC_ID_MSMPEG4V3}, {"MP43", AV_CODEC_ID_MSMPEG4V3}, {"MPG3", AV_CODEC_ID_MSMPEG4V3},
+    {"DIV4", AV_CODEC_ID_MSMPEG4V3}, {"DIV5", AV_CODEC_ID_MSMPEG4V3}, {"DIV6", AV_CODEC_ID_MSMPEG4V3},
+    {"AP41", AV_CODEC_ID_MSMPEG4V3}, {"COL1", AV_CODEC_ID_MSMPEG4V3},
+    {"MP42", AV_CODEC_ID_MSMPEG4V2}, {"DIV2", AV_CODEC_ID_MSMPEG4V2},
+    {"MPG4", AV_CODEC_ID_MSMPEG4V1}, {"MP41", AV_CODEC_ID_MSMPEG4V1}, {"DIV1", AV_CODEC_ID_MSMPEG4V1},
+    {"H264", AV_CODEC_ID_H264}, {"X264", AV_CODEC_ID_H264}, {"AVC1", AV_CODEC_ID_H264},
+    {"DAVC", AV_CODEC_ID_H264}, {"VSSH", AV_CODEC_ID_H264},
+    {"HEVC", AV_CODEC_ID_HEVC}, {"H265", AV_CODEC_ID_HEVC}, {"HVC1", AV_CODEC_ID_HEVC},
+    {"H263", AV_CODEC_ID_H263}, {"U263", AV_CODEC_ID_H263}, {"S263", AV_CODEC_ID_H263},
+    {"I263", AV_CODEC_ID_H263I},
+    {"HFYU", AV_CODEC_ID_HUFFYUV}, {"FFVH", AV_CODEC_ID_FFVHUFF}, {"FFV1", AV_CODEC_ID_FFV1},
+    {"ZMBV", AV_CODEC_ID_ZMBV}, {"TSCC", AV_CODEC_ID_TSCC}, {"CSCD", AV_CODEC_ID_CSCD},
+    {"ZLIB", AV_CODEC_ID_ZLIB}, {"MSZH", AV_CODEC_ID_MSZH}, {"DVSD", AV_CODEC_ID_DVVIDEO},
+    {"DV25", AV_CODEC_ID_DVVIDEO}, {"DV50", AV_CODEC_ID_DVVIDEO}, {"CDVC", AV_CODEC_ID_DVVIDEO},
+    {"ULTI", AV_CODEC_ID_ULTI}, {"QPEG", AV_CODEC_ID_QPEG}, {"Q1.0", AV_CODEC_ID_QPEG},
+    {"Q1.1", AV_CODEC_ID_QPEG}, {"VCR1", AV_CODEC_ID_VCR1}, {"ASV1", AV_CODEC_ID_ASV1},
+    {"ASV2", AV_CODEC_ID_ASV2}, {"FLV1", AV_CODEC_ID_FLV1}, {"SVQ1", AV_CODEC_ID_SVQ1},
+    {"TM20", AV_CODEC_ID_TRUEMOTION2}, {"DUCK", AV_CODEC_ID_TRUEMOTION1}, {"PVEZ", AV_CODEC_ID_TRUEMOTION1},
+    {"VP30", AV_CODEC_ID_VP3}, {"VP31", AV_CODEC_ID_VP3}, {"VP50", AV_CODEC_ID_VP5},
+    {"VP60", AV_CODEC_ID_VP6}, {"VP61", AV_CODEC_ID_VP6}, {"VP62", AV_CODEC_ID_VP6},
+    {"VP6F", AV_CODEC_ID_VP6F}, {"VP80", AV_CODEC_ID_VP8}, {"VP90", AV_CODEC_ID_VP9},
+    {"WMV1", AV_CODEC_ID_WMV1}, {"WMV2", AV_CODEC_ID_WMV2}, {"WMV3", AV_CODEC_ID_WMV3},
+    {"WVC1", AV_CODEC_ID_VC1}, {"MPG1", AV_CODEC_ID_MPEG1VIDEO}, {"PIM1", AV_CODEC_ID_MPEG1VIDEO},
+    {"MPG2", AV_CODEC_ID_MPEG2VIDEO}, {"MPEG", AV_CODEC_ID_MPEG2VIDEO}, {"MX5P", AV_CODEC_ID_MPEG2VIDEO},
+    {"CYUV", AV_CODEC_ID_CYUV}, {"KMVC", AV_CODEC_ID_KMVC}, {"VIXL", AV_CODEC_ID_VIXL},
+    {"AASC", AV_CODEC_ID_AASC}, {"FPS1", AV_CODEC_ID_FRAPS}, {"LAGS", AV_CODEC_ID_LAGARITH},
+    {"ULRG", AV_CODEC_ID_UTVIDEO}, {"ULRA", AV_CODEC_ID_UTVIDEO}, {"ULY0", AV_CODEC_ID_UTVIDEO},
+    {"ULY2", AV_CODEC_ID_UTVIDEO}, {"ULY4", AV_CODEC_ID_UTVIDEO}, {"ULH0", AV_CODEC_ID_UTVIDEO},
+    {"ULH2", AV_CODEC_ID_UTVIDEO}, {"MAGY", AV_CODEC_ID_MAGICYUV}, {"WNV1", AV_CODEC_ID_WNV1},
+    {"CLJR", AV_CODEC_ID_CLJR}, {"RPZA", AV_CODEC_ID_RPZA}, {"SMC ", AV_CODEC_ID_SMC},
+    {"LOCO", AV_CODEC_ID_LOCO}, {"MJLS", AV_CODEC_ID_JPEGLS}, {"MJ2C", AV_CODEC_ID_JPEG2000},
+    {"8BPS", AV_CODEC_ID_8BPS}, {"PNG1", AV_CODEC_ID_PNG}, {"MPNG", AV_CODEC_ID_PNG},
+    {"G2M2", AV_CODEC_ID_G2M}, {"G2M3", AV_CODEC_ID_G2M}, {"G2M4", AV_CODEC_ID_G2M},
+    {"SNOW", AV_CODEC_ID_SNOW}, {"AURA", AV_CODEC_ID_AURA}, {"AUR2", AV_CODEC_ID_AURA2},
+    {"DXTR", AV_CODEC_ID_DXTORY}, {"FICV", AV_CODEC_ID_FIC}, {"VMNC", AV_CODEC_ID_VMNC},
+    {"XAN ", AV_CODEC_ID_XAN_WC4}, {"MVI1", AV_CODEC_ID_MOTIONPIXELS}, {"MVI2", AV_CODEC_ID_MOTIONPIXELS},
+};
+
+struct RawTag {
+  char code[5];
+  AVPixelFormat format;
+  bool swap;
+};
+
+const RawTag kRawTags[] = {
+    {"YUY2", AV_PIX_FMT_YUYV422, false}, {"YUYV", AV_PIX_FMT_YUYV422, false}, {"V422", AV_PIX_FMT_YUYV422, false},
+    {"YUNV", AV_PIX_FMT_YUYV422, false}, {"UYVY", AV_PIX_FMT_UYVY422, false}, {"UYNV", AV_PIX_FMT_UYVY422, false},
+    {"HDYC", AV_PIX_FMT_UYVY422, false}, {"YVYU", AV_PIX_FMT_YVYU422, false}, {"I420", AV_PIX_FMT_YUV420P, false},
+    {"IYUV", AV_PIX_FMT_YUV420P, false}, {"YV12", AV_PIX_FMT_YUV420P, true}, {"NV12", AV_PIX_FMT_NV12, false},
+    {"NV21", AV_PIX_FMT_NV21, false}, {"Y800", AV_PIX_FMT_GRAY8, false}, {"Y8  ", AV_PIX_FMT_GRAY8, false},
+    {"GREY", AV_PIX_FMT_GRAY8, false}, {"YV16", AV_PIX_FMT_YUV422P, true}, {"Y42B", AV_PIX_FMT_YUV422P, false},
+    {"YVU9", AV_PIX_FMT_YUV410P, true}, {"YUV9", AV_PIX_FMT_YUV410P, false}, {"Y41B", AV_PIX_FMT_YUV411P, false},
+    {"444P", AV_PIX_FMT_YUV444P, false}, {"YV24", AV_PIX_FMT_YUV444P, true},
+};
+
+DWORD FromText(const char* c) { return mmioFOURCC(c[0], c[1], c[2], c[3]); }
+
+}  // namespace
+
+DWORD UpperFourcc(DWORD fcc) {
+  DWORD out = 0;
+  for (int i = 0; i < 4; ++i) {
+    BYTE c = static_cast<BYTE>((fcc >> (8 * i)) & 0xFF);
+    if (c >= 'a' && c <= 'z') c = static_cast<BYTE>(c - 'a' + 'A');
+    out |= static_cast<DWORD>(c) << (8 * i);
+  }
+  return out;
+}
+
+AVCodecID CodecForFourcc(DWORD fcc) {
+  const DWORD up = UpperFourcc(fcc);
+  for (const Tag& t : kTags) {
+    if (FromText(t.code) == up) return t.id;
+  }
+  return AV_CODEC_ID_NONE;
+}
+
+AVPixelFormat RawPixelFormatForFourcc(DWORD fcc, bool* swapChroma) {
+  const DWORD up = UpperFourcc(fcc);
+  for (const RawTag& t : kRawTags) {
+    if (FromText(t.code) == up) {
+      if (swapChroma) *swapChroma = t.swap;
+      return t.format;
+    }
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+}  // namespace vfwcodec

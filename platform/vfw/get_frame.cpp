@@ -1,0 +1,169 @@
+// The frame getter: frame n of a video stream as a packed DIB. Decoding starts at the key frame
+// at or before n and the decoder's state is kept, so frames read in order cost one decode each.
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <unordered_set>
+
+#include "platform/vfw/avi_internal.h"
+#include "platform/vfw/decoder.h"
+#include "platform/win/global_memory.h"
+
+class AviFrameGetter {
+ public:
+  PAVISTREAM stream = nullptr;
+  std::unique_ptr<vfwcodec::FrameDecoder> decoder;
+  LONG width = 0, height = 0;
+  int bits = 24;
+  HGLOBAL block = 0;
+  BYTE* dib = nullptr;
+  std::size_t headerBytes = 40;
+  long long rendered = -1;   // the entry whose picture the block holds
+  long long picture = -1;    // the entry of the decoder's current picture
+  long long fed = -1;        // the last entry sent to the decoder
+  std::deque<long long> waiting;  // entries sent whose pictures have not come out yet
+  bool fresh = true;         // the decoder must start at a key frame
+  bool drained = false;
+};
+
+namespace {
+
+std::unordered_set<const AviFrameGetter*>& LiveGetters() {
+  static std::unordered_set<const AviFrameGetter*> s;
+  return s;
+}
+
+bool IsLive(PGETFRAME g) { return g != nullptr && LiveGetters().count(g) > 0; }
+
+void Restart(AviFrameGetter& g, long long key) {
+  g.decoder->Reset();
+  g.waiting.clear();
+  g.fed = key - 1;
+  g.picture = -1;
+  g.fresh = false;
+  g.drained = false;
+}
+
+// Brings the decoder's current picture to entry t; false when it cannot.
+bool DecodeTo(AviFrameGetter& g, long long t) {
+  const auto& index = g.stream->layout()->index;
+  long long key = t;
+  while (key > 0 && (index[static_cast<std::size_t>(key)].flags & AVIIF_KEYFRAME) == 0) --key;
+  const bool canContinue = !g.fresh && !g.drained && g.picture < t && g.fed >= key - 1;
+  if (!canContinue) Restart(g, key);
+  std::vector<BYTE> data;
+  while (g.picture < t) {
+    bool failed = false;
+    if (g.decoder->Receive(&failed)) {
+      if (g.waiting.empty()) {
+        g.fresh = true;  // more pictures than samples: the state cannot be trusted
+        return false;
+      }
+      g.picture = g.waiting.front();
+      g.waiting.pop_front();
+      continue;
+    }
+    if (failed) {
+      g.fresh = true;
+      return false;
+    }
+    if (g.fed + 1 < static_cast<long long>(index.size())) {
+      const long long e = ++g.fed;
+      if (index[static_cast<std::size_t>(e)].size == 0) continue;  // "no change": the picture stays
+      if (avi::ReadEntry(g.stream, static_cast<std::size_t>(e), data) != AVIERR_OK ||
+          !g.decoder->Send(data.data(), data.size())) {
+        if (e == t) {
+          g.fresh = true;
+          return false;
+        }
+        continue;  // a damaged sample before the one asked for: decoding goes on
+      }
+      g.waiting.push_back(e);
+    } else if (!g.drained) {
+      g.decoder->Drain();
+      g.drained = true;
+    } else {
+      g.fresh = true;
+      return false;
+    }
+  }
+  return g.picture == t;
+}
+
+}  // namespace
+
+PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
+  if (!avi::IsLiveStream(stream) || stream->file->writing()) return nullptr;
+  const avi::StreamLayout& l = *stream->layout();
+  if (!l.IsVideo()) return nullptr;
+  auto g = std::make_unique<AviFrameGetter>();
+  g->decoder = vfwcodec::FrameDecoder::Create(l.format, l.header.fccHandler);
+  if (!g->decoder) return nullptr;
+  g->width = g->decoder->width();
+  g->height = g->decoder->height();
+  const int native = g->decoder->NativeBits();
+  g->bits = native != 0 ? native : 24;
+  if (wanted != nullptr) {
+    if (wanted->biBitCount == 24) g->bits = 24;
+    else if (wanted->biBitCount != 0 && wanted->biBitCount != native) return nullptr;
+    if (wanted->biWidth > 0 && wanted->biHeight != 0) {
+      g->width = wanted->biWidth;
+      g->height = std::abs(wanted->biHeight);
+      if (g->width > 16384 || g->height > 16384) return nullptr;
+      if ((g->width != g->decoder->width() || g->height != g->decoder->height()) && g->bits != 24) g->bits = 24;
+    }
+  }
+  const std::size_t paletteEntries = g->bits == 8 ? g->decoder->palette().size() : 0;
+  g->headerBytes = 40 + 4 * paletteEntries;
+  const DWORD image = vfwcodec::DibRowBytes(g->width, g->bits) * static_cast<DWORD>(g->height);
+  g->block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(g->headerBytes + image));
+  if (g->block == 0) return nullptr;
+  g->dib = static_cast<BYTE*>(GlobalLock(g->block));
+  BITMAPINFOHEADER h;
+  h.biSize = 40;
+  h.biWidth = g->width;
+  h.biHeight = g->height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(g->bits);
+  h.biCompression = BI_RGB;
+  h.biSizeImage = image;
+  h.biClrUsed = static_cast<DWORD>(paletteEntries);
+  std::memcpy(g->dib, &h, 40);
+  for (std::size_t i = 0; i < paletteEntries; ++i) std::memcpy(g->dib + 40 + 4 * i, &g->decoder->palette()[i], 4);
+  g->stream = stream;
+  AVIStreamAddRef(stream);
+  LiveGetters().insert(g.get());
+  return g.release();
+}
+
+void* AVIStreamGetFrame(PGETFRAME g, LONG pos) {
+  if (!IsLive(g) || !avi::IsLiveStream(g->stream)) return nullptr;
+  const long long k = avi::EntryOfSample(g->stream, pos);
+  if (k < 0) return nullptr;
+  const auto& index = g->stream->layout()->index;
+  // An empty sample repeats the picture before it.
+  long long t = k;
+  while (t >= 0 && index[static_cast<std::size_t>(t)].size == 0) --t;
+  if (t < 0) return nullptr;
+  if (t == g->rendered) return g->dib;
+  g->rendered = -1;
+  if (!DecodeTo(*g, t)) return nullptr;
+  if (!g->decoder->Render(g->dib + g->headerBytes, g->width, g->height, g->bits)) return nullptr;
+  g->rendered = t;
+  return g->dib;
+}
+
+LONG AVIStreamGetFrameClose(PGETFRAME g) {
+  if (!IsLive(g)) return AVIERR_BADHANDLE;
+  LiveGetters().erase(g);
+  GlobalUnlock(g->block);
+  GlobalFree(g->block);
+  AVIStreamRelease(g->stream);
+  delete g;
+  return AVIERR_OK;
+}
+
+namespace avitest {
+std::size_t LiveFrameGetters() { return LiveGetters().size(); }
+}  // namespace avitest
