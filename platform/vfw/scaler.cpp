@@ -12,32 +12,6 @@ extern "C" {
 
 namespace vfwcodec {
 
-namespace {
-
-// The full-range ("J") YUV formats as their plain forms, with the range noted.
-AVPixelFormat PlainFormat(AVPixelFormat f, bool* fullRange) {
-  *fullRange = true;
-  switch (f) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: *fullRange = false; return f;
-  }
-}
-
-void SetRanges(SwsContext* ctx, bool srcFull, bool dstFull) {
-  int* invTable = nullptr;
-  int* table = nullptr;
-  int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-  if (sws_getColorspaceDetails(ctx, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) < 0) return;
-  sws_setColorspaceDetails(ctx, invTable, srcFull ? 1 : srcRange, table, dstFull ? 1 : dstRange, brightness, contrast,
-                           saturation);
-}
-
-}  // namespace
-
 void QuietLibavLog() {
   static std::once_flag once;
   std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -56,13 +30,12 @@ bool Scaler::ToDib24(const std::uint8_t* const planes[4], const int strides[4], 
     }
     return true;
   }
-  bool fullRange = false;
-  const AVPixelFormat plain = PlainFormat(format, &fullRange);
+  // The full-range ("J") formats go to libswscale as they are: it knows their range.
+  const AVPixelFormat plain = format;
   const int flags = (width == outWidth && height == outHeight) ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
   ctx_ = sws_getCachedContext(ctx_, width, height, plain, static_cast<int>(outWidth), static_cast<int>(outHeight),
                               AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
   if (ctx_ == nullptr) return false;
-  if (fullRange) SetRanges(ctx_, true, false);
   std::uint8_t* dst[4] = {out + static_cast<std::size_t>(outHeight - 1) * row, nullptr, nullptr, nullptr};
   int dstStride[4] = {-static_cast<int>(row), 0, 0, 0};
   return sws_scale(ctx_, planes, strides, 0, height, dst, dstStride) == static_cast<int>(outHeight);
@@ -72,13 +45,11 @@ bool Scaler::FromDib24(const BYTE* rows, LONG width, LONG height, std::uint8_t* 
                        AVPixelFormat format) {
   if (width <= 0 || height <= 0) return false;
   const DWORD row = DibRowBytes(width, 24);
-  bool fullRange = false;
-  const AVPixelFormat plain = PlainFormat(format, &fullRange);
+  const AVPixelFormat plain = format;
   ctx_ = sws_getCachedContext(ctx_, static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGR24,
                               static_cast<int>(width), static_cast<int>(height), plain, SWS_BICUBIC, nullptr, nullptr,
                               nullptr);
   if (ctx_ == nullptr) return false;
-  if (fullRange) SetRanges(ctx_, false, true);
   const std::uint8_t* src[4] = {rows + static_cast<std::size_t>(height - 1) * row, nullptr, nullptr, nullptr};
   int srcStride[4] = {-static_cast<int>(row), 0, 0, 0};
   return sws_scale(ctx_, src, srcStride, 0, static_cast<int>(height), planes, strides) == static_cast<int>(height);

@@ -65,7 +65,6 @@ bool IsIntraOnly(AVCodecID id) {
     case AV_CODEC_ID_MJPEG:
     case AV_CODEC_ID_HUFFYUV:
     case AV_CODEC_ID_FFVHUFF:
-    case AV_CODEC_ID_FFV1:
     case AV_CODEC_ID_PNG:
     case AV_CODEC_ID_UTVIDEO:
     case AV_CODEC_ID_MAGICYUV:
