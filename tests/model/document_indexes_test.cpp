@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/test_doc.h"
 #include "model/text_block.h"
 #include "model/timeline_event.h"
 #include "platform/win/global_memory.h"
@@ -350,4 +351,19 @@ TEST(IndexUndo, RunningOutOfMemoryChangesNothing) {
     EXPECT_EQ(clipIndexOf(doc.clipIndex), clips) << n;
     EXPECT_EQ(memtest::LiveBlocks(), live) << n;
   }
+}
+
+TEST(IndexUndo, TheTimelineDocumentHoldsAndFreesItsIndexes) {
+  const std::size_t live = memtest::LiveBlocks();
+  {
+    CTestDoc doc;
+    EXPECT_EQ(doc.clipIndex, nullptr);
+    EXPECT_EQ(doc.timelineIndex, nullptr);
+    ASSERT_EQ(doc.AddTimelineIndexEntry(1000, "1", ""), 1);
+    ASSERT_EQ(doc.AddClipIndexMark(kClip, 0, 1, "1", 10, "n"), 1);
+    ASSERT_EQ(doc.CopyClipIndexList(doc.clipIndex, doc.clipIndexUndo), 1);
+    ASSERT_EQ(doc.CopyTimelineIndexList(doc.timelineIndex, doc.timelineIndexUndo), 1);
+    EXPECT_GT(memtest::LiveBlocks(), live);
+  }
+  EXPECT_EQ(memtest::LiveBlocks(), live);
 }
