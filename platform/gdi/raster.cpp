@@ -81,9 +81,15 @@ void Surface::PatRect(const QRect& r, unsigned rop3, const Fill& pattern) const 
         case 0x55:
           for (int x = x0; x < x1; ++x) row[x] = ~row[x] | kAlpha;
           break;
-        default:
-          for (int x = x0; x < x1; ++x) row[x] = Rop3(rop3, pattern.At(x, y), 0, row[x]);
+        default: {
+          const Rop3Eval eval(rop3);
+          if (pattern.pattern == nullptr) {
+            for (int x = x0; x < x1; ++x) row[x] = eval(pattern.color, 0, row[x]);
+          } else {
+            for (int x = x0; x < x1; ++x) row[x] = eval(pattern.At(x, y), 0, row[x]);
+          }
           break;
+        }
       }
     }
   }
@@ -164,6 +170,7 @@ void Blit(const Surface& dst, int dx, int dy, int dw, int dh, const QImage* src,
   }
   const int fw = from->width(), fh = from->height();
   const bool plainCopy = rop3 == 0xCC && !mirrorX && DW == fromW;
+  const Rop3Eval eval(rop3);
 
   for (const QRect& c : dst.clip()) {
     const QRect a = destRect.intersected(c);
@@ -178,11 +185,19 @@ void Blit(const Surface& dst, int dx, int dy, int dw, int dh, const QImage* src,
       const std::uint32_t* srow =
           rowInside ? reinterpret_cast<const std::uint32_t*>(from->constScanLine(srcY)) : nullptr;
       const int x0 = a.left(), x1 = a.right() + 1;
-      if (plainCopy && rowInside) {
+      const bool solid = pattern.pattern == nullptr;
+      if (rowInside && !mirrorX && DW == fromW) {
         const int first = columns[static_cast<std::size_t>(x0 - DX)];
         const int last = columns[static_cast<std::size_t>(x1 - 1 - DX)];
         if (first >= 0 && last < fw) {
-          for (int x = x0; x < x1; ++x) row[x] = srow[first + (x - x0)] | kAlpha;
+          const std::uint32_t* sp = srow + first;
+          if (plainCopy) {
+            for (int x = x0; x < x1; ++x) row[x] = sp[x - x0] | kAlpha;
+          } else if (solid) {
+            for (int x = x0; x < x1; ++x) row[x] = eval(pattern.color, sp[x - x0], row[x]);
+          } else {
+            for (int x = x0; x < x1; ++x) row[x] = eval(pattern.At(x, y), sp[x - x0], row[x]);
+          }
           continue;
         }
       }
@@ -192,7 +207,7 @@ void Blit(const Surface& dst, int dx, int dy, int dw, int dh, const QImage* src,
         if (rop3 == 0xCC) {
           row[x] = s | kAlpha;
         } else {
-          row[x] = Rop3(rop3, pattern.At(x, y), s, row[x]);
+          row[x] = eval(solid ? pattern.color : pattern.At(x, y), s, row[x]);
         }
       }
     }

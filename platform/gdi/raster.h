@@ -28,16 +28,31 @@ inline std::uint32_t Rop2(int code, std::uint32_t pen, std::uint32_t dst) {
 
 // A ternary raster operation given by its truth-table byte (bits 16..23 of the raster code): bit
 // p * 4 + s * 2 + d of the byte is the result for pattern bit p, source bit s, destination bit d.
-inline std::uint32_t Rop3(unsigned table, std::uint32_t pat, std::uint32_t src, std::uint32_t dst) {
-  std::uint32_t r = 0;
-  for (unsigned i = 0; i < 8; ++i) {
-    if (!((table >> i) & 1u)) continue;
-    std::uint32_t m = (i & 4u) ? pat : ~pat;
-    m &= (i & 2u) ? src : ~src;
-    m &= (i & 1u) ? dst : ~dst;
-    r |= m;
+// The evaluator splits the table by the pattern bit into two functions of source and destination
+// and picks between them bit by bit, without branches.
+class Rop3Eval {
+ public:
+  explicit Rop3Eval(unsigned table) {
+    for (unsigned i = 0; i < 4; ++i) {
+      lo_[i] = ((table >> i) & 1u) ? 0xFFFFFFFFu : 0u;
+      hi_[i] = ((table >> (i + 4)) & 1u) ? 0xFFFFFFFFu : 0u;
+    }
   }
-  return r | kAlpha;
+  std::uint32_t operator()(std::uint32_t pat, std::uint32_t src, std::uint32_t dst) const {
+    const std::uint32_t ns = ~src, nd = ~dst;
+    const std::uint32_t m0 = ns & nd, m1 = ns & dst, m2 = src & nd, m3 = src & dst;
+    const std::uint32_t f0 = (lo_[0] & m0) | (lo_[1] & m1) | (lo_[2] & m2) | (lo_[3] & m3);
+    const std::uint32_t f1 = (hi_[0] & m0) | (hi_[1] & m1) | (hi_[2] & m2) | (hi_[3] & m3);
+    return (f0 ^ ((f0 ^ f1) & pat)) | kAlpha;
+  }
+
+ private:
+  std::uint32_t lo_[4];
+  std::uint32_t hi_[4];
+};
+
+inline std::uint32_t Rop3(unsigned table, std::uint32_t pat, std::uint32_t src, std::uint32_t dst) {
+  return Rop3Eval(table)(pat, src, dst);
 }
 
 inline unsigned Rop3Table(DWORD rop) { return (rop >> 16) & 0xFFu; }
