@@ -81,10 +81,9 @@ char* FramesToTimeCodeText(std::int32_t frame, std::int16_t fps, char* text) {
   return FormatTimeCode(FramesToHmsf(frame, fps, tc), text);
 }
 
-std::int32_t SnapMsToFrame(std::int32_t ms, std::int16_t fps) {
-  if (fps <= 0) return ms;
-  if (ms < 0) return 0;
-  const std::int64_t n = MsToFrames(ms, fps);
+std::int32_t FrameStartMs(std::int32_t frame, std::int16_t fps) {
+  if (fps <= 0 || frame <= 0) return 0;
+  const std::int64_t n = frame;
   std::int64_t perGroup = 0;
   std::int64_t groupMs = 0;
   switch (fps) {
@@ -96,6 +95,12 @@ std::int32_t SnapMsToFrame(std::int32_t ms, std::int16_t fps) {
   }
   const std::int64_t frameMs = 1000 / fps;
   return static_cast<std::int32_t>(n / perGroup * groupMs + n % perGroup * frameMs);
+}
+
+std::int32_t SnapMsToFrame(std::int32_t ms, std::int16_t fps) {
+  if (fps <= 0) return ms;
+  if (ms < 0) return 0;
+  return FrameStartMs(MsToFrames(ms, fps), fps);
 }
 
 std::int32_t HmsfToMs(std::int16_t hours, std::int16_t minutes, std::int16_t seconds, std::int16_t frames,

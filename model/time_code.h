@@ -30,6 +30,9 @@ char* FramesToTimeCodeText(std::int32_t frame, std::int16_t fps, char* text);
 // truncated frame length, so snapped times never drift. Any other positive rate snaps to
 // round(n * 1000 / fps); a rate of 0 or less leaves the time as it is. A negative time gives 0.
 std::int32_t SnapMsToFrame(std::int32_t ms, std::int16_t fps);
+// The snapped time of frame n (n >= 0): the group times at 24, 25 and 30 fps, round(n * 1000 /
+// fps) at another positive rate. SnapMsToFrame(t) is FrameStartMs(MsToFrames(t)).
+std::int32_t FrameStartMs(std::int32_t frame, std::int16_t fps);
 // ((hours * 60 + minutes) * 60 + seconds) * 1000 + frames * frameLengthMs, the last product in
 // 16 bits as the stored time codes of older files expect.
 std::int32_t HmsfToMs(std::int16_t hours, std::int16_t minutes, std::int16_t seconds, std::int16_t frames,
