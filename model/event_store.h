@@ -6,6 +6,8 @@
 
 #include "model/timeline_event.h"
 
+class CTestDoc;
+
 // A new zero-filled event linked after the given predecessors (each may be nullptr, which leaves
 // that chain's previous link empty). 1 and *out set, or 0 when memory runs out (nothing stored).
 int NewEvent(TimelineEvent* timePrev, TimelineEvent* trackPrev, TimelineEvent** out);
@@ -48,6 +50,8 @@ int TrackIndexInType(const TimelineEvent* event);
 // track one row, and each sub-row under it (video: one in audio views 1 and 2, two in view 3;
 // audio: one in view 3) a row and one pixel. 0 for n of 0 or less.
 int TrackYOffsetForRowHeight(const TimelineEvent* list, int rowHeight, int trackNumber);
+// The same with the row height of the document's current track size.
+int TrackYOffset(const CTestDoc* doc, int trackNumber);
 // The sub-rows drawn under a track head's main row.
 int TrackSubRows(const TimelineEvent* trackHead);
 void GetNextEventInTime(const TimelineEvent* event, TimelineEvent** out);

@@ -141,7 +141,50 @@ class CTestDoc : public CDocument, public DocumentIndexes {
   IntermediateMovieRange* cyclePath = nullptr;  // visit path of check_cycle
   IntermediateMovieRange* cyclePathEnd = nullptr;
 
+  // The selection chain (model/selection.cpp). Entries are made by NewSelectedClip (or the
+  // view's MakeSelectedClip); the count is the caller's except that removing the last entry
+  // sets it to 0.
+  void ClearSelection();
+  int FindSelectedClip(const TimelineEvent* clip, SelectedClip** out) const;
+  bool IsClipSelected(const TimelineEvent* clip) const;
+  void AddSelectedClip(SelectedClip* entry);
+  int RemoveSelectedClip(SelectedClip* entry);
+  // Orders a chain by start time, ascending for a negative direction and descending otherwise
+  // (the entry that leads in the direction of a move comes first); contents move, links stay.
+  static void SortSelection(SelectedClip* first, WORD unused, int direction);
+
+  // Intermediate-movie ranges and snapshots on the bars above the ruler (model/ruler_marks.cpp).
+  // A hit makes the range or snapshot current and stores it in *out when out is given.
+  int HitIntermediateMovieStart(int x, IntermediateMovieRange** out = nullptr);
+  int HitIntermediateMovieEnd(int x, IntermediateMovieRange** out = nullptr);
+  int HitIntermediateMovieInside(int x, IntermediateMovieRange** out = nullptr);
+  void InsertIntermediateMovieRange(IntermediateMovieRange* range);
+  void DeleteIntermediateMovieRange(IntermediateMovieRange* range);
+  int IntermediateMovieOverlaps(LONG start, LONG end) const;
+  // Drag limits in view x; the right limit without a next mark is 2000, or viewWidth when the
+  // view is wider.
+  void GetRangeStartDragLimits(SHORT* minX, SHORT* maxX) const;
+  void GetRangeEndDragLimits(SHORT* minX, SHORT* maxX, int viewWidth = 0) const;
+  int HitSnapshotMark(int x, SnapshotRecord** out = nullptr);
+  void GetSnapshotDragLimits(SHORT* minX, SHORT* maxX, int viewWidth = 0) const;
+
+  // Time and view pixels (model/time_geometry.cpp). TimeToX gives a view x (after the scroll
+  // offset); XToTime takes an x counted from the timeline's left edge (view x + scrollOffset).
+  LONG TimeToX(LONG time) const;
+  LONG XToTime(LONG x) const;
+
+  // Intermediate movies that contain themselves (model/movie_cycle.cpp). check_cycle leaves
+  // its visit path in cyclePath..cyclePathEnd; FreeCyclePath empties it.
+  int check_cycle(TimelineEvent* clip);
+  int HasIntermediateMovieCycle();
+  void FreeCyclePath();
+
+  // The storyboard times of this document (model/storyboard_times.cpp): replaces *out; 1, or 0
+  // when no time qualifies.
+  int BuildStoryboardTimes(StoryboardTime** out) const;
+
  private:
+  int CheckCycle(TimelineEvent* clip, bool* reported);
   // The time scale and track size as table indexes (values outside the tables count as the
   // nearest end).
   int ScaleIndex() const;
