@@ -1,0 +1,43 @@
+// The application object: the program's one CWinApp. Its run loop takes the framework's messages,
+// lets the pretranslation see each one, and calls OnIdle(0), OnIdle(1), ... while the queue is
+// empty, until OnIdle returns FALSE; after the next message the count starts from 0 again.
+#pragma once
+
+#include <string>
+
+#include "platform/framework/messages.h"
+
+class CWinApp {
+ public:
+  explicit CWinApp(const std::string& appName = std::string());
+  virtual ~CWinApp();
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  virtual BOOL InitInstance() { return TRUE; }
+  // The program's exit code.
+  virtual int ExitInstance() { return exitCode_; }
+  // TRUE while more idle work is wanted.
+  virtual BOOL OnIdle(LONG count);
+  // TRUE when the message was taken; the default lets the window chain see it (the dialog
+  // manager of a dialog included).
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  // The run loop, until a quit request; then ExitInstance. Returns its result.
+  virtual int Run();
+
+  CWnd* m_pMainWnd = nullptr;
+  std::string m_appName;
+
+ private:
+  int exitCode_ = 0;
+};
+
+// The application object (nullptr before one is made).
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// Lets the window chain from msg's window up to the top see the message: TRUE when one took it.
+BOOL WalkPreTranslateTree(MSG* msg);
+
+// Starts the program: installs the real message-box and file-dialog services, runs InitInstance
+// and, when it succeeds, the run loop; the exit code.
+int RunApplication(CWinApp& app);

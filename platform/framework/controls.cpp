@@ -1,0 +1,513 @@
+#include "platform/framework/controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "platform/framework/message_pump.h"
+#include "platform/framework/window_widget.h"
+#include "platform/win/paths.h"
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A static's text as shown: "&&" is one '&', a single '&' marks the mnemonic and is not shown.
+QString shownStaticText(const std::string& text, bool noPrefix) {
+  if (noPrefix) return qs(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
+      continue;
+    }
+    out += text[i];
+  }
+  return qs(out);
+}
+
+bool isEdit(ControlKind k) {
+  return k == ControlKind::Edit || k == ControlKind::MultiLineEdit || k == ControlKind::PasswordEdit;
+}
+bool isList(ControlKind k) { return k == ControlKind::ListBox || k == ControlKind::SortedListBox; }
+bool isCombo(ControlKind k) {
+  return k == ControlKind::ComboBox || k == ControlKind::DropDownList || k == ControlKind::SimpleCombo;
+}
+bool isButton(ControlKind k) {
+  return k == ControlKind::PushButton || k == ControlKind::DefPushButton || k == ControlKind::CheckBox ||
+         k == ControlKind::AutoCheckBox || k == ControlKind::RadioButton || k == ControlKind::AutoRadioButton;
+}
+
+// Enter and ESC pressed in a control go to the queue as key-downs of the control, where the
+// dialog manager (or a long operation's loop) takes them.
+class DialogKeys : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool esc = key->key() == Qt::Key_Escape;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!esc && !enter) return false;
+    if (enter && qobject_cast<QPlainTextEdit*>(watched) != nullptr) return false;
+    CWnd* control = WindowFromWidget(qobject_cast<QWidget*>(watched));
+    if (control == nullptr || !framework_detail::AcceptsInput(control)) return true;
+    framework_detail::QueueInput(control, WM_KEYDOWN, esc ? VK_ESCAPE : VK_RETURN, 1, esc ? VK_ESCAPE : VK_RETURN);
+    return true;
+  }
+};
+
+DialogKeys* dialogKeys() {
+  static DialogKeys* filter = new DialogKeys;
+  return filter;
+}
+
+int sortedPosition(const QListWidget* list, const QString& text) {
+  int i = 0;
+  while (i < list->count() && QString::compare(list->item(i)->text(), text, Qt::CaseInsensitive) <= 0) ++i;
+  return i;
+}
+
+}  // namespace
+
+CControl::CControl(ControlKind kind) : kind_(kind) { hasBacking_ = kind == ControlKind::Custom; }
+
+CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px) {
+  QWidget* parent = dialog->GetWidget();
+  CControl* c = nullptr;
+  QWidget* w = nullptr;
+  const ControlKind k = t.kind;
+  if (isButton(k)) {
+    c = new CButton(k);
+  } else if (isEdit(k)) {
+    c = new CEdit(k);
+  } else if (isList(k)) {
+    c = new CListBox(k);
+  } else if (isCombo(k)) {
+    c = new CComboBox(k);
+  } else {
+    c = new CStatic(k);
+  }
+  switch (k) {
+    case ControlKind::Text:
+    case ControlKind::CenteredText:
+    case ControlKind::RightText:
+    case ControlKind::Icon: {
+      auto* label = new QLabel(parent);
+      const Qt::Alignment h = k == ControlKind::CenteredText ? Qt::AlignHCenter
+                              : k == ControlKind::RightText  ? Qt::AlignRight
+                                                             : Qt::AlignLeft;
+      label->setAlignment(h | Qt::AlignTop);
+      label->setWordWrap(true);
+      label->setTextFormat(Qt::PlainText);
+      w = label;
+      break;
+    }
+    case ControlKind::BlackFrame:
+    case ControlKind::GrayFrame:
+    case ControlKind::WhiteFrame: {
+      auto* frame = new QFrame(parent);
+      frame->setFrameShape(QFrame::Box);
+      frame->setLineWidth(1);
+      const QColor color = k == ControlKind::BlackFrame ? Qt::black : k == ControlKind::GrayFrame ? Qt::gray : Qt::white;
+      frame->setStyleSheet(QString("QFrame { border: 1px solid %1; background: transparent; }").arg(color.name()));
+      w = frame;
+      break;
+    }
+    case ControlKind::BlackRect:
+    case ControlKind::GrayRect: {
+      auto* frame = new QFrame(parent);
+      frame->setAutoFillBackground(true);
+      QPalette p = frame->palette();
+      p.setColor(QPalette::Window, k == ControlKind::BlackRect ? Qt::black : Qt::gray);
+      frame->setPalette(p);
+      w = frame;
+      break;
+    }
+    case ControlKind::GroupBox: w = new QGroupBox(parent); break;
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+      auto* b = new QPushButton(parent);
+      b->setAutoDefault(false);
+      b->setDefault(k == ControlKind::DefPushButton);
+      QObject::connect(b, &QPushButton::clicked, [c] { static_cast<CButton*>(c)->Notify(BN_CLICKED); });
+      w = b;
+      break;
+    }
+    case ControlKind::CheckBox:
+    case ControlKind::AutoCheckBox: {
+      auto* b = new QCheckBox(parent);
+      QObject::connect(b, &QCheckBox::clicked, [c] { static_cast<CButton*>(c)->Notify(BN_CLICKED); });
+      w = b;
+      break;
+    }
+    case ControlKind::RadioButton:
+    case ControlKind::AutoRadioButton: {
+      auto* b = new QRadioButton(parent);
+      b->setAutoExclusive(false);
+      QObject::connect(b, &QRadioButton::clicked, [c] { static_cast<CButton*>(c)->Notify(BN_CLICKED); });
+      w = b;
+      break;
+    }
+    case ControlKind::Edit:
+    case ControlKind::PasswordEdit: {
+      auto* e = new QLineEdit(parent);
+      if (k == ControlKind::PasswordEdit) e->setEchoMode(QLineEdit::Password);
+      e->setReadOnly((t.flags & kControlReadOnly) != 0);
+      e->setMaxLength(32767);
+      QObject::connect(e, &QLineEdit::textEdited, [c] { static_cast<CEdit*>(c)->Notify(EN_CHANGE); });
+      w = e;
+      break;
+    }
+    case ControlKind::MultiLineEdit: {
+      auto* e = new QPlainTextEdit(parent);
+      e->setReadOnly((t.flags & kControlReadOnly) != 0);
+      QObject::connect(e, &QPlainTextEdit::textChanged, [c] { static_cast<CEdit*>(c)->Notify(EN_CHANGE); });
+      w = e;
+      break;
+    }
+    case ControlKind::ListBox:
+    case ControlKind::SortedListBox: {
+      auto* l = new QListWidget(parent);
+      QObject::connect(l, &QListWidget::currentRowChanged, [c] { static_cast<CListBox*>(c)->Notify(LBN_SELCHANGE); });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, [c] { static_cast<CListBox*>(c)->Notify(LBN_DBLCLK); });
+      w = l;
+      break;
+    }
+    case ControlKind::ComboBox:
+    case ControlKind::DropDownList:
+    case ControlKind::SimpleCombo: {
+      auto* cb = new QComboBox(parent);
+      cb->setEditable(k != ControlKind::DropDownList);
+      cb->setInsertPolicy(QComboBox::NoInsert);
+      QObject::connect(cb, &QComboBox::activated, [c] { static_cast<CComboBox*>(c)->Notify(CBN_SELCHANGE); });
+      if (cb->isEditable()) {
+        QObject::connect(cb, &QComboBox::editTextChanged, [c] { static_cast<CComboBox*>(c)->Notify(CBN_EDITCHANGE); });
+      }
+      w = cb;
+      break;
+    }
+    case ControlKind::ScrollBar:
+      w = new QScrollBar(t.cx >= t.cy ? Qt::Horizontal : Qt::Vertical, parent);
+      break;
+    case ControlKind::Custom: w = new WindowWidget(c, parent); break;
+  }
+  w->installEventFilter(dialogKeys());
+  c->Attach(w, dialog, t.id);
+  w->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
+  if (c->hasBacking_) c->ResizeBacking(w->width(), w->height());
+  c->SetWindowText(t.text);
+  if (t.flags & kControlDisabled) w->setEnabled(false);
+  w->setVisible((t.flags & kControlHidden) == 0);
+  return c;
+}
+
+void CControl::SetNativeText(const std::string& text) {
+  QWidget* w = GetWidget();
+  if (w == nullptr) return;
+  const QSignalBlocker block(w);
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(shownStaticText(text, false));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setText(qs(text));
+  } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+    group->setTitle(qs(text));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(qs(text));
+  } else if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
+    std::string t = text;
+    // Lines end with "\r\n" in an edit's text; Qt's editor keeps '\n'.
+    t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+    multi->setPlainText(qs(t));
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    if (combo->isEditable()) combo->setEditText(qs(text));
+  }
+}
+
+std::string CControl::NativeText() const {
+  QWidget* w = GetWidget();
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
+  if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) {
+    std::string out;
+    for (char ch : multi->toPlainText().toStdString()) {
+      if (ch == '\n') out += '\r';
+      out += ch;
+    }
+    return out;
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText().toStdString();
+  return CWnd::NativeText();
+}
+
+void CControl::Notify(UINT notification) {
+  CWnd* dialog = GetParent();
+  if (dialog == nullptr) return;
+  ::PostMessage(dialog, WM_COMMAND, MakeCommandParam(GetDlgCtrlID(), notification), 0);
+}
+
+// ---- buttons ----
+
+void CButton::SetCheck(UINT state) {
+  if (auto* b = qobject_cast<QAbstractButton*>(GetWidget())) {
+    const QSignalBlocker block(b);
+    b->setChecked(state == BST_CHECKED);
+  }
+}
+
+UINT CButton::GetCheck() const {
+  auto* b = qobject_cast<QAbstractButton*>(GetWidget());
+  return b != nullptr && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CButton::Click() {
+  if (auto* b = qobject_cast<QAbstractButton*>(GetWidget())) {
+    if (!b->isEnabled()) return;
+    b->click();
+  }
+}
+
+// ---- edits ----
+
+void CEdit::LimitText(int maxChars) {
+  if (auto* e = qobject_cast<QLineEdit*>(GetWidget())) e->setMaxLength(maxChars > 0 ? maxChars : 32767);
+}
+
+void CEdit::SetSel(int start, int end) {
+  if (auto* e = qobject_cast<QLineEdit*>(GetWidget())) {
+    if (start == 0 && end == -1) {
+      e->selectAll();
+    } else if (start >= 0) {
+      e->setSelection(start, std::max(0, end - start));
+    } else {
+      e->deselect();
+    }
+  }
+}
+
+void CEdit::SetReadOnly(BOOL readOnly) {
+  if (auto* e = qobject_cast<QLineEdit*>(GetWidget())) e->setReadOnly(readOnly != FALSE);
+  if (auto* m = qobject_cast<QPlainTextEdit*>(GetWidget())) m->setReadOnly(readOnly != FALSE);
+}
+
+// ---- list boxes ----
+
+namespace {
+QListWidget* listOf(const CWnd* w) { return qobject_cast<QListWidget*>(w->GetWidget()); }
+QComboBox* comboOf(const CWnd* w) { return qobject_cast<QComboBox*>(w->GetWidget()); }
+}  // namespace
+
+int CListBox::AddString(const std::string& text) {
+  QListWidget* l = listOf(this);
+  if (l == nullptr) return LB_ERR;
+  const QSignalBlocker block(l);
+  const QString t = qs(text);
+  const int at = kind_ == ControlKind::SortedListBox ? sortedPosition(l, t) : l->count();
+  l->insertItem(at, t);
+  return at;
+}
+
+int CListBox::InsertString(int index, const std::string& text) {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || index > l->count()) return LB_ERR;
+  const QSignalBlocker block(l);
+  const int at = index < 0 ? l->count() : index;
+  l->insertItem(at, qs(text));
+  return at;
+}
+
+int CListBox::DeleteString(int index) {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || index < 0 || index >= l->count()) return LB_ERR;
+  const QSignalBlocker block(l);
+  delete l->takeItem(index);
+  return l->count();
+}
+
+void CListBox::ResetContent() {
+  if (QListWidget* l = listOf(this)) {
+    const QSignalBlocker block(l);
+    l->clear();
+  }
+}
+
+int CListBox::GetCount() const {
+  QListWidget* l = listOf(this);
+  return l != nullptr ? l->count() : LB_ERR;
+}
+
+int CListBox::GetCurSel() const {
+  QListWidget* l = listOf(this);
+  return l != nullptr && l->currentRow() >= 0 ? l->currentRow() : LB_ERR;
+}
+
+int CListBox::SetCurSel(int index) {
+  QListWidget* l = listOf(this);
+  if (l == nullptr) return LB_ERR;
+  const QSignalBlocker block(l);
+  if (index < 0 || index >= l->count()) {
+    l->setCurrentRow(-1);
+    return LB_ERR;
+  }
+  l->setCurrentRow(index);
+  return index;
+}
+
+int CListBox::GetText(int index, std::string& text) const {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || index < 0 || index >= l->count()) return LB_ERR;
+  text = l->item(index)->text().toStdString();
+  return static_cast<int>(text.size());
+}
+
+std::string CListBox::GetText(int index) const {
+  std::string t;
+  GetText(index, t);
+  return t;
+}
+
+int CListBox::FindStringExact(int startAfter, const std::string& text) const {
+  QListWidget* l = listOf(this);
+  if (l == nullptr) return LB_ERR;
+  const int n = l->count();
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((startAfter < 0 ? -1 : startAfter) + k) % n;
+    if (EqualsNoCase(l->item(i)->text().toStdString(), text)) return i;
+  }
+  return LB_ERR;
+}
+
+int CListBox::SetItemData(int index, DWORD data) {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || index < 0 || index >= l->count()) return LB_ERR;
+  l->item(index)->setData(Qt::UserRole, QVariant::fromValue<quint32>(data));
+  return 0;
+}
+
+DWORD CListBox::GetItemData(int index) const {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || index < 0 || index >= l->count()) return static_cast<DWORD>(LB_ERR);
+  return l->item(index)->data(Qt::UserRole).value<quint32>();
+}
+
+void CListBox::Choose(int index) {
+  if (SetCurSel(index) != LB_ERR) Notify(LBN_SELCHANGE);
+}
+
+// ---- combo boxes ----
+
+int CComboBox::AddString(const std::string& text) {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr) return CB_ERR;
+  const QSignalBlocker block(c);
+  c->addItem(qs(text));
+  if (c->count() == 1) c->setCurrentIndex(-1);
+  return c->count() - 1;
+}
+
+int CComboBox::InsertString(int index, const std::string& text) {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr || index > c->count()) return CB_ERR;
+  const QSignalBlocker block(c);
+  const int at = index < 0 ? c->count() : index;
+  const int current = c->currentIndex();
+  c->insertItem(at, qs(text));
+  c->setCurrentIndex(current >= at ? current + 1 : current);
+  return at;
+}
+
+int CComboBox::DeleteString(int index) {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr || index < 0 || index >= c->count()) return CB_ERR;
+  const QSignalBlocker block(c);
+  c->removeItem(index);
+  return c->count();
+}
+
+void CComboBox::ResetContent() {
+  if (QComboBox* c = comboOf(this)) {
+    const QSignalBlocker block(c);
+    c->clear();
+  }
+}
+
+int CComboBox::GetCount() const {
+  QComboBox* c = comboOf(this);
+  return c != nullptr ? c->count() : CB_ERR;
+}
+
+int CComboBox::GetCurSel() const {
+  QComboBox* c = comboOf(this);
+  return c != nullptr && c->currentIndex() >= 0 ? c->currentIndex() : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int index) {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr) return CB_ERR;
+  const QSignalBlocker block(c);
+  if (index < 0 || index >= c->count()) {
+    c->setCurrentIndex(-1);
+    return CB_ERR;
+  }
+  c->setCurrentIndex(index);
+  return index;
+}
+
+int CComboBox::GetLBText(int index, std::string& text) const {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr || index < 0 || index >= c->count()) return CB_ERR;
+  text = c->itemText(index).toStdString();
+  return static_cast<int>(text.size());
+}
+
+std::string CComboBox::GetLBText(int index) const {
+  std::string t;
+  GetLBText(index, t);
+  return t;
+}
+
+int CComboBox::FindStringExact(int startAfter, const std::string& text) const {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr) return CB_ERR;
+  const int n = c->count();
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((startAfter < 0 ? -1 : startAfter) + k) % n;
+    if (EqualsNoCase(c->itemText(i).toStdString(), text)) return i;
+  }
+  return CB_ERR;
+}
+
+int CComboBox::SetItemData(int index, DWORD data) {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr || index < 0 || index >= c->count()) return CB_ERR;
+  c->setItemData(index, QVariant::fromValue<quint32>(data));
+  return 0;
+}
+
+DWORD CComboBox::GetItemData(int index) const {
+  QComboBox* c = comboOf(this);
+  if (c == nullptr || index < 0 || index >= c->count()) return static_cast<DWORD>(CB_ERR);
+  return c->itemData(index).value<quint32>();
+}
+
+void CComboBox::LimitText(int maxChars) {
+  QComboBox* c = comboOf(this);
+  if (c != nullptr && c->lineEdit() != nullptr) c->lineEdit()->setMaxLength(maxChars > 0 ? maxChars : 32767);
+}
+
+void CComboBox::Choose(int index) {
+  if (SetCurSel(index) != CB_ERR) Notify(CBN_SELCHANGE);
+}

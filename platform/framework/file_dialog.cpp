@@ -1,0 +1,273 @@
+#include "platform/framework/file_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <cstdio>
+
+#include "platform/framework/cursors.h"
+#include "platform/win/message_box.h"
+#include "platform/win/paths.h"
+
+namespace {
+
+std::string trim(const std::string& s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+class DefaultFileDialogs : public FileDialogService {
+ public:
+  void Run(CFileDialog& dialog) override {
+    std::fprintf(stderr, "[file dialog] %s: cancelled (no file dialog service)\n", dialog.m_title.c_str());
+    dialog.CancelDialog();
+  }
+};
+
+FileDialogService*& current() {
+  static FileDialogService* s = nullptr;
+  return s;
+}
+
+}  // namespace
+
+bool IsStandardFileDialogControl(int id) {
+  switch (id) {
+    case IDOK:
+    case IDCANCEL:
+    case kFileNameEditId:
+    case kFileListId:
+    case kFolderListId:
+    case kFileTypeComboId:
+    case kDriveComboId:
+    case kReadOnlyCheckId:
+    case kHelpButtonId:
+    case 1088:  // the current folder's text
+    case 1089:  // "List Files of Type:"
+    case 1090:  // "File Name:"
+    case 1091:  // "Drives:"
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<FileFilter> ParseFileFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : filter) {
+    if (c == '|') {
+      parts.push_back(trim(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  parts.push_back(trim(part));
+  std::vector<FileFilter> out;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty()) break;
+    out.push_back(FileFilter{parts[i], parts[i + 1]});
+  }
+  return out;
+}
+
+bool IsWildcardName(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+std::string AddDefaultExtension(const std::string& name, const std::string& ext) {
+  std::string e = ext;
+  if (!e.empty() && e.front() == '.') e.erase(0, 1);
+  if (e.empty() || IsWildcardName(e) || name.empty()) return name;
+  const std::string file = PathFileName(name);
+  if (file.empty() || file.find('.') != std::string::npos) return name;
+  return name + "." + e;
+}
+
+int FilterIndexForName(const std::vector<FileFilter>& filters, const std::string& name) {
+  if (!IsWildcardName(name)) return -1;
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    if (filters[i].pattern == name) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    if (EqualsNoCase(filters[i].pattern, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName, DWORD flags,
+                         const char* filter, CWnd* parent)
+    : CDialog(0u, parent),
+      m_flags(flags),
+      open_(openFileDialog != FALSE),
+      defExt_(defExt != nullptr ? defExt : ""),
+      initialName_(fileName != nullptr ? fileName : ""),
+      filters_(ParseFileFilter(filter != nullptr ? filter : "")) {}
+
+int CFileDialog::GetInitialFilter() const {
+  const int i = FilterIndexForName(filters_, initialName_);
+  return i >= 0 ? i : 0;
+}
+
+std::string CFileDialog::GetFileName() const { return PathFileName(path_); }
+
+std::string CFileDialog::GetFileExt() const {
+  const std::string e = PathExtension(path_);
+  return e.empty() ? e : e.substr(1);
+}
+
+std::string CFileDialog::GetFileTitle() const { return SplitPath(path_).name; }
+
+int CFileDialog::DoModal() {
+  if (IsCreated()) return IDCANCEL;
+  path_.clear();
+  initialDir_ = GetCurrentDir();
+  choosesFolder_ = false;
+  if ((m_flags & OFN_ENABLETEMPLATE) && m_templateId != 0) {
+    SetTemplateId(m_templateId);
+    if (!CreateFromTemplate(GetParent())) return IDCANCEL;
+    for (const ControlTemplate& c : GetTemplate().controls) {
+      if (c.id == kFileNameEditId && (c.flags & kControlHidden)) choosesFolder_ = true;
+    }
+    OnInitDialog();
+  } else {
+    // No window of its own: only the service's.
+    BeginRun();
+  }
+  const ArrowOverWait arrow;
+  GetFileDialogService()->Run(*this);
+  if (!IsEnded()) CancelDialog();
+  const int result = GetResult() == IDOK ? IDOK : IDCANCEL;
+  if (result != IDOK) path_.clear();
+  DestroyWindow();
+  return result;
+}
+
+bool CFileDialog::ConfirmPath(const std::string& path) {
+  if (IsEnded()) return true;
+  if (path.empty()) return false;
+  std::string full = path.front() == '/' ? path : PathCombine(GetCurrentDir(), path);
+  if (choosesFolder_) {
+    SetCurrentDir(full);
+    path_ = full;
+  } else {
+    full = AddDefaultExtension(full, defExt_);
+    if (!open_ && (m_flags & OFN_OVERWRITEPROMPT) && FileExists(full)) {
+      const int answer = AfxMessageBox(full + " already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION);
+      if (answer != IDYES) return false;
+    }
+    path_ = full;
+    SetCurrentDir(PathFolder(full));
+  }
+  OnOK();
+  return IsEnded();
+}
+
+void CFileDialog::OnOK() {
+  if (!IsEnded()) EndDialog(IDOK);
+}
+
+FileDialogService* SetFileDialogService(FileDialogService* service) {
+  FileDialogService* old = current();
+  current() = service;
+  return old;
+}
+
+FileDialogService* GetFileDialogService() {
+  static DefaultFileDialogs fallback;
+  return current() != nullptr ? current() : &fallback;
+}
+
+// ---- the Qt dialog ----
+
+namespace {
+
+QString qtFilterOf(const FileFilter& f) {
+  QString pattern = QString::fromStdString(f.pattern);
+  pattern.replace(';', ' ');
+  if (f.text == f.pattern) return pattern;
+  return QString::fromStdString(f.text) + " (" + pattern + ")";
+}
+
+class QtFileDialog : public QFileDialog {
+ public:
+  explicit QtFileDialog(CFileDialog& owner) : owner_(owner) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.isEmpty()) return;
+    const QString chosen = files.front();
+    if (!owner_.ChoosesFolder() && QFileInfo(chosen).isDir()) {
+      setDirectory(chosen);
+      return;
+    }
+    if (owner_.ConfirmPath(chosen.toStdString())) done(owner_.GetResult() == IDOK ? Accepted : Rejected);
+  }
+
+  void reject() override {
+    if (!owner_.IsEnded()) owner_.CancelDialog();
+    QFileDialog::reject();
+  }
+
+ private:
+  CFileDialog& owner_;
+};
+
+class QtFileDialogs : public FileDialogService {
+ public:
+  void Run(CFileDialog& d) override {
+    QtFileDialog fd(d);
+    fd.setOption(QFileDialog::DontUseNativeDialog, true);
+    fd.setOption(QFileDialog::DontConfirmOverwrite, true);
+    fd.setWindowTitle(QString::fromStdString(!d.m_title.empty() ? d.m_title : d.IsOpenDialog() ? "Open" : "Save As"));
+    fd.setAcceptMode(d.IsOpenDialog() ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (d.ChoosesFolder()) {
+      fd.setFileMode(QFileDialog::Directory);
+      fd.setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (d.IsOpenDialog() && (d.m_flags & OFN_FILEMUSTEXIST)) {
+      fd.setFileMode(QFileDialog::ExistingFile);
+    } else {
+      fd.setFileMode(QFileDialog::AnyFile);
+    }
+    fd.setDirectory(QString::fromStdString(d.GetInitialDir()));
+    QStringList filters;
+    for (const FileFilter& f : d.GetFilters()) filters << qtFilterOf(f);
+    if (!filters.isEmpty()) {
+      fd.setNameFilters(filters);
+      fd.selectNameFilter(filters[d.GetInitialFilter()]);
+    }
+    if (!d.GetInitialName().empty() && !IsWildcardName(d.GetInitialName())) {
+      fd.selectFile(QString::fromStdString(d.GetInitialName()));
+    }
+    // The template's own controls go below the Qt dialog's.
+    QWidget* panel = d.GetWidget();
+    if (panel != nullptr) {
+      for (const ControlTemplate& c : d.GetTemplate().controls) {
+        if (IsStandardFileDialogControl(c.id)) {
+          if (CWnd* w = d.GetDlgItem(c.id)) w->ShowWindow(SW_HIDE);
+        }
+      }
+      if (auto* grid = qobject_cast<QGridLayout*>(fd.layout())) {
+        panel->setParent(&fd, Qt::Widget);
+        panel->setMinimumSize(panel->size());
+        grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+        panel->show();
+      }
+    }
+    fd.exec();
+    if (!d.IsEnded()) d.CancelDialog();
+    if (panel != nullptr && d.GetWidget() == panel) {
+      panel->hide();
+      panel->setParent(nullptr, Qt::Dialog);
+    }
+  }
+};
+
+}  // namespace
+
+void InstallQtFileDialogService() {
+  static QtFileDialogs service;
+  if (current() != &service) SetFileDialogService(&service);
+}

@@ -1,0 +1,383 @@
+#include "platform/framework/message_pump.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "platform/framework/application.h"
+#include "platform/framework/window.h"
+#include "platform/framework/window_widget.h"
+#include "platform/win/clocks.h"
+
+namespace {
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT id = 0;
+  UINT interval = 0;
+  DWORD next = 0;
+};
+
+// The shortest interval a timer runs at, as on the system the program was written for.
+constexpr UINT kMinimumInterval = 10;
+
+struct State {
+  std::deque<MSG> queue;
+  std::vector<Timer> timers;
+  bool quit = false;
+  int exitCode = 0;
+  unsigned long long taken = 0;
+  unsigned pumpCalls = 0;
+  std::function<void(unsigned)> pumpHook;
+  std::vector<CWnd*> modal;
+  QTimer* wakeTimer = nullptr;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+bool isLive(const CWnd* w) {
+  const auto& all = AllWindows();
+  return std::find(all.begin(), all.end(), w) != all.end();
+}
+
+bool isEscape(const MSG& m) { return m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE; }
+
+bool inRange(UINT message, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+bool due(const Timer& t, DWORD now) { return static_cast<LONG>(now - t.next) >= 0; }
+
+void scheduleWake() {
+  State& s = state();
+  if (QCoreApplication::instance() == nullptr) return;
+  if (s.wakeTimer == nullptr) {
+    s.wakeTimer = new QTimer(QCoreApplication::instance());
+    s.wakeTimer->setSingleShot(true);
+  }
+  if (s.timers.empty()) {
+    s.wakeTimer->stop();
+    return;
+  }
+  const DWORD now = GetTickCount();
+  LONG soonest = 0x7FFFFFFF;
+  for (const Timer& t : s.timers) soonest = std::min(soonest, static_cast<LONG>(t.next - now));
+  s.wakeTimer->start(std::max<LONG>(soonest, 0));
+}
+
+void feedFromQt() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+struct TakeOptions {
+  bool remove = true;
+  bool paint = true;  // update requests may be taken (they stay until the window is valid)
+  bool quit = false;  // a quit request may be taken
+};
+
+bool take(MSG* out, HWND hwnd, UINT first, UINT last, TakeOptions o) {
+  feedFromQt();
+  State& s = state();
+  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+    if ((hwnd == nullptr || it->hwnd == hwnd) && inRange(it->message, first, last)) {
+      *out = *it;
+      if (o.remove) {
+        s.queue.erase(it);
+        ++s.taken;
+      }
+      return true;
+    }
+  }
+  if (o.quit && s.quit && inRange(WM_QUIT, first, last)) {
+    *out = MSG{};
+    out->message = WM_QUIT;
+    out->wParam = static_cast<WPARAM>(s.exitCode);
+    if (o.remove) s.quit = false;
+    return true;
+  }
+  if (o.paint && inRange(WM_PAINT, first, last)) {
+    for (CWnd* w : AllWindows()) {
+      if ((hwnd == nullptr || w == hwnd) && w->HasInvalidRegion() && w->IsWindowVisible()) {
+        *out = MSG{};
+        out->hwnd = w;
+        out->message = WM_PAINT;
+        out->time = GetTickCount();
+        if (o.remove) ++s.taken;
+        return true;
+      }
+    }
+  }
+  if (inRange(WM_TIMER, first, last)) {
+    const DWORD now = GetTickCount();
+    for (Timer& t : s.timers) {
+      if ((hwnd == nullptr || t.hwnd == hwnd) && due(t, now)) {
+        *out = MSG{};
+        out->hwnd = t.hwnd;
+        out->message = WM_TIMER;
+        out->wParam = t.id;
+        out->time = now;
+        if (o.remove) {
+          t.next = now + t.interval;
+          ++s.taken;
+          scheduleWake();
+        }
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void countPumpCall() {
+  State& s = state();
+  ++s.pumpCalls;
+  if (s.pumpHook) s.pumpHook(s.pumpCalls);
+}
+
+void dispatchThrough(MSG* m) {
+  if (!AfxPreTranslateMessage(m)) {
+    TranslateMessage(m);
+    DispatchMessage(m);
+  }
+}
+
+}  // namespace
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_QUIT) {
+    PostQuitMessage(static_cast<int>(wParam));
+    return TRUE;
+  }
+  if (hwnd != nullptr && !isLive(hwnd)) return FALSE;
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = GetTickCount();
+  state().queue.push_back(m);
+  framework_detail::WakeUp();
+  return TRUE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == nullptr || !isLive(hwnd)) return 0;
+  return hwnd->WindowProc(message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  state().quit = true;
+  state().exitCode = exitCode;
+  framework_detail::WakeUp();
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  TakeOptions o;
+  o.remove = (remove & PM_REMOVE) != 0;
+  o.quit = true;
+  return take(msg, hwnd, first, last, o) ? TRUE : FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
+  TakeOptions o;
+  o.quit = true;
+  for (;;) {
+    if (take(msg, hwnd, first, last, o)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (QCoreApplication::instance() == nullptr) return FALSE;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN || msg->charCode == 0) return FALSE;
+  MSG c = *msg;
+  c.message = WM_CHAR;
+  c.wParam = msg->charCode;
+  c.charCode = 0;
+  state().queue.push_front(c);
+  return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (msg == nullptr || msg->hwnd == nullptr || !isLive(msg->hwnd)) return 0;
+  return msg->hwnd->WindowProc(msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL AfxPreTranslateMessage(MSG* msg) {
+  if (CWinApp* app = AfxGetApp()) return app->PreTranslateMessage(msg);
+  return WalkPreTranslateTree(msg);
+}
+
+void PumpWaitingMessages() {
+  MSG m;
+  while (take(&m, nullptr, 0, 0, TakeOptions{})) dispatchThrough(&m);
+}
+
+bool PumpUntilEscape(MSG* escape) {
+  countPumpCall();
+  MSG m;
+  while (take(&m, nullptr, 0, 0, TakeOptions{})) {
+    if (isEscape(m)) {
+      if (escape != nullptr) *escape = m;
+      return true;
+    }
+    dispatchThrough(&m);
+  }
+  return false;
+}
+
+bool DropUntilEscape(MSG* escape) {
+  countPumpCall();
+  TakeOptions o;
+  o.paint = false;
+  MSG m;
+  while (take(&m, nullptr, 0, 0, o)) {
+    if (isEscape(m)) {
+      if (escape != nullptr) *escape = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TakeOneForEscape(MSG* escape) {
+  countPumpCall();
+  TakeOptions o;
+  o.paint = false;
+  MSG m;
+  if (!take(&m, nullptr, 0, 0, o)) return false;
+  if (!isEscape(m)) return false;
+  if (escape != nullptr) *escape = m;
+  return true;
+}
+
+bool TakeKeyDownForEscape() {
+  countPumpCall();
+  TakeOptions o;
+  o.paint = false;
+  MSG m;
+  if (!take(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, o)) return false;
+  if (m.wParam != VK_ESCAPE) return false;
+  while (take(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, o)) {
+  }
+  return true;
+}
+
+bool IsEscapePending() {
+  countPumpCall();
+  feedFromQt();
+  const auto& q = state().queue;
+  return std::any_of(q.begin(), q.end(), isEscape);
+}
+
+UINT SetTimer(HWND hwnd, UINT id, UINT elapse) {
+  if (hwnd == nullptr || !isLive(hwnd)) return 0;
+  State& s = state();
+  const UINT interval = std::max(elapse, kMinimumInterval);
+  const DWORD next = GetTickCount() + interval;
+  auto it = std::find_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it != s.timers.end()) {
+    it->interval = interval;
+    it->next = next;
+  } else {
+    s.timers.push_back(Timer{hwnd, id, interval, next});
+  }
+  scheduleWake();
+  return id == 0 ? 1 : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT id) {
+  State& s = state();
+  const auto before = s.timers.size();
+  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
+                                [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }),
+                 s.timers.end());
+  scheduleWake();
+  return s.timers.size() != before ? TRUE : FALSE;
+}
+
+void QueueKeyDown(HWND hwnd, UINT virtualKey, UINT charCode) {
+  framework_detail::QueueInput(hwnd, WM_KEYDOWN, virtualKey, 1, charCode);
+}
+
+namespace frameworktest {
+void SetPumpHook(std::function<void(unsigned)> hook) { state().pumpHook = std::move(hook); }
+void ResetPumpCount() { state().pumpCalls = 0; }
+}  // namespace frameworktest
+
+namespace framework_detail {
+
+void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode) {
+  if (hwnd == nullptr || !isLive(hwnd)) return;
+  MSG m;
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = GetTickCount();
+  m.charCode = charCode;
+  state().queue.push_back(m);
+  WakeUp();
+}
+
+void RemoveMessagesOf(HWND hwnd) {
+  auto& q = state().queue;
+  q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.hwnd == hwnd; }), q.end());
+  auto& modal = state().modal;
+  modal.erase(std::remove(modal.begin(), modal.end(), hwnd), modal.end());
+}
+
+void RemoveTimersOf(HWND hwnd) {
+  auto& t = state().timers;
+  t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd; }), t.end());
+}
+
+unsigned long long TakenCount() { return state().taken; }
+
+void WakeUp() {
+  if (QCoreApplication::instance() == nullptr) return;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+bool HasWork() {
+  MSG m;
+  TakeOptions o;
+  o.remove = false;
+  o.quit = true;
+  return take(&m, nullptr, 0, 0, o);
+}
+
+void PushModal(CWnd* window) { state().modal.push_back(window); }
+
+void PopModal(CWnd* window) {
+  auto& modal = state().modal;
+  modal.erase(std::remove(modal.begin(), modal.end(), window), modal.end());
+}
+
+CWnd* TopModal() { return state().modal.empty() ? nullptr : state().modal.back(); }
+
+}  // namespace framework_detail
+
+std::string MessageName(UINT message) {
+  switch (message) {
+    case WM_PAINT: return "WM_PAINT";
+    case WM_TIMER: return "WM_TIMER";
+    case WM_KEYDOWN: return "WM_KEYDOWN";
+    case WM_KEYUP: return "WM_KEYUP";
+    case WM_CHAR: return "WM_CHAR";
+    case WM_COMMAND: return "WM_COMMAND";
+    case WM_CLOSE: return "WM_CLOSE";
+    case WM_QUIT: return "WM_QUIT";
+    case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP: return "WM_LBUTTONUP";
+    case WM_SETCURSOR: return "WM_SETCURSOR";
+    default: return message >= WM_USER ? "WM_USER+" + std::to_string(message - WM_USER) : std::to_string(message);
+  }
+}

@@ -1,0 +1,602 @@
+#include "platform/framework/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/framework/cursors.h"
+#include "platform/framework/message_pump.h"
+#include "platform/framework/window_widget.h"
+
+namespace {
+
+const char kOwnerProperty[] = "qnwinWindow";
+
+std::vector<CWnd*>& registry() {
+  static std::vector<CWnd*> windows;
+  return windows;
+}
+
+CWnd*& captureWindow() {
+  static CWnd* w = nullptr;
+  return w;
+}
+
+QRect toQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+RECT toRECT(const QRect& r) {
+  RECT out;
+  SetRect(&out, r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+  return out;
+}
+
+QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The desktop: a window without a widget whose rectangle is the primary screen's.
+class DesktopWindow : public CWnd {};
+
+// The window of ours under a global position, with the position in its client coordinates.
+CWnd* windowAt(const QPoint& global, QPoint* local) {
+  QWidget* w = QApplication::widgetAt(global);
+  CWnd* window = WindowFromWidget(w);
+  if (window == nullptr) return nullptr;
+  *local = window->GetWidget()->mapFromGlobal(global);
+  return window;
+}
+
+}  // namespace
+
+// ---- the widget ----
+
+WindowWidget::WindowWidget(CWnd* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void WindowWidget::paintEvent(QPaintEvent* event) {
+  if (owner_ == nullptr) return;
+  QPainter painter(this);
+  const QRect r = event->rect();
+  painter.drawImage(r, *owner_->BackingImage(), r);
+}
+
+void WindowWidget::resizeEvent(QResizeEvent*) {
+  if (owner_ != nullptr) owner_->ResizeBacking(width(), height());
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* event) {
+  if (owner_ == nullptr || !framework_detail::AcceptsInput(owner_)) return;
+  const UINT vk = framework_detail::VirtualKeyOf(event->key());
+  const QString text = event->text();
+  const UINT ch = text.size() == 1 && text[0].unicode() >= 0x20 ? text[0].unicode()
+                  : (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ? vk
+                                                                                           : 0;
+  if (vk == 0 && ch == 0) return;
+  framework_detail::QueueInput(owner_, WM_KEYDOWN, vk, 1, ch);
+}
+
+void WindowWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (owner_ == nullptr || event->isAutoRepeat() || !framework_detail::AcceptsInput(owner_)) return;
+  const UINT vk = framework_detail::VirtualKeyOf(event->key());
+  if (vk != 0) framework_detail::QueueInput(owner_, WM_KEYUP, vk, 1);
+}
+
+namespace {
+
+// Mouse input goes to the capture window; without one, to the window under the cursor, also
+// while a button is held.
+void routeMouse(UINT message, QMouseEvent* event, bool setCursorFirst) {
+  const QPoint global = event->globalPosition().toPoint();
+  CWnd* target = CWnd::GetCapture();
+  QPoint local;
+  if (target != nullptr && target->GetWidget() != nullptr) {
+    local = target->GetWidget()->mapFromGlobal(global);
+  } else {
+    target = windowAt(global, &local);
+  }
+  if (target == nullptr || !framework_detail::AcceptsInput(target)) return;
+  const UINT flags = framework_detail::MouseKeyFlags(event->buttons(), event->modifiers());
+  if (setCursorFirst && CWnd::GetCapture() == nullptr) {
+    framework_detail::QueueInput(target, WM_SETCURSOR, 0, static_cast<LPARAM>(MAKELONG(HTCLIENT, message)));
+  }
+  framework_detail::QueueInput(target, message, flags, MakePointParam(local.x(), local.y()));
+}
+
+}  // namespace
+
+void WindowWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) routeMouse(WM_LBUTTONDOWN, event, true);
+  if (event->button() == Qt::RightButton) routeMouse(WM_RBUTTONDOWN, event, true);
+}
+
+void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) routeMouse(WM_LBUTTONUP, event, false);
+  if (event->button() == Qt::RightButton) routeMouse(WM_RBUTTONUP, event, false);
+}
+
+void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) routeMouse(WM_LBUTTONDBLCLK, event, false);
+  if (event->button() == Qt::RightButton) routeMouse(WM_RBUTTONDBLCLK, event, false);
+}
+
+void WindowWidget::mouseMoveEvent(QMouseEvent* event) { routeMouse(WM_MOUSEMOVE, event, true); }
+
+void WindowWidget::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (owner_ != nullptr && framework_detail::AcceptsInput(owner_)) {
+    framework_detail::QueueInput(owner_, WM_CLOSE, 0, 0);
+  }
+}
+
+namespace framework_detail {
+
+UINT VirtualKeyOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+  }
+}
+
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  UINT f = 0;
+  if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) f |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
+  if (modifiers & Qt::ShiftModifier) f |= MK_SHIFT;
+  if (modifiers & Qt::ControlModifier) f |= MK_CONTROL;
+  return f;
+}
+
+bool AcceptsInput(const CWnd* window) {
+  CWnd* modal = TopModal();
+  return modal == nullptr || modal->IsSelfOrDescendant(window);
+}
+
+}  // namespace framework_detail
+
+// ---- the window ----
+
+const std::vector<CWnd*>& AllWindows() { return registry(); }
+
+CWnd* WindowFromWidget(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    const QVariant v = w->property(kOwnerProperty);
+    if (v.isValid()) {
+      auto* window = reinterpret_cast<CWnd*>(v.value<quintptr>());
+      if (window != nullptr) return window;
+    }
+  }
+  return nullptr;
+}
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+  DestroyWindow();
+}
+
+BOOL CWnd::Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  if (widget_ != nullptr) return FALSE;
+  const bool child = (style & WS_CHILD) != 0 && parent != nullptr && parent->widget_ != nullptr;
+  auto* w = new WindowWidget(this, child ? parent->widget_ : nullptr);
+  if (!child) w->setWindowFlag(Qt::Window, true);
+  Attach(w, parent, static_cast<int>(id));
+  text_ = title;
+  SetNativeText(title);
+  w->setGeometry(toQRect(rect));
+  ResizeBacking(w->width(), w->height());
+  if (style & WS_DISABLED) w->setEnabled(false);
+  if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+void CWnd::Attach(QWidget* widget, CWnd* parent, int id) {
+  widget_ = widget;
+  parent_ = parent;
+  id_ = id;
+  widget->setProperty(kOwnerProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
+  if (parent != nullptr) parent->children_.push_back(this);
+  registry().push_back(this);
+}
+
+void CWnd::Detach() {
+  auto& r = registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  if (parent_ != nullptr) {
+    auto& c = parent_->children_;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+  }
+  if (captureWindow() == this) captureWindow() = nullptr;
+  framework_detail::RemoveMessagesOf(this);
+  framework_detail::RemoveTimersOf(this);
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (widget_ == nullptr || destroying_) return FALSE;
+  destroying_ = true;
+  OnDestroy();
+  // Children first; a child owned by its C++ object stays alive as an object without a window.
+  while (!children_.empty()) {
+    CWnd* child = children_.back();
+    if (!child->DestroyWindow()) {
+      children_.pop_back();
+      child->parent_ = nullptr;
+    }
+  }
+  QWidget* w = widget_;
+  if (auto* ww = dynamic_cast<WindowWidget*>(w)) ww->Disown();
+  w->setProperty(kOwnerProperty, QVariant());
+  Detach();
+  widget_ = nullptr;
+  // A control's widget belongs to its parent's widget, which deletes it; a window's own is ours.
+  if (w->parentWidget() == nullptr || dynamic_cast<WindowWidget*>(w) != nullptr) {
+    w->hide();
+    delete w;
+  }
+  invalid_ = QRegion();
+  destroying_ = false;
+  return TRUE;
+}
+
+CWnd* CWnd::GetSafeHwnd() const { return widget_ != nullptr ? const_cast<CWnd*>(this) : nullptr; }
+
+CWnd* CWnd::GetDlgItem(int id) const {
+  for (CWnd* c : children_) {
+    if (c->id_ == id) return c;
+  }
+  return nullptr;
+}
+
+bool CWnd::IsSelfOrDescendant(const CWnd* other) const {
+  for (const CWnd* w = other; w != nullptr; w = w->parent_) {
+    if (w == this) return true;
+  }
+  return false;
+}
+
+BOOL CWnd::ShowWindow(int show) {
+  if (widget_ == nullptr) return FALSE;
+  const BOOL was = widget_->isVisible();
+  switch (show) {
+    case SW_HIDE: widget_->hide(); break;
+    case SW_SHOWMAXIMIZED: widget_->showMaximized(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE: widget_->showMinimized(); break;
+    case SW_RESTORE: widget_->showNormal(); break;
+    default: widget_->show(); break;
+  }
+  return was;
+}
+
+BOOL CWnd::IsWindowVisible() const { return widget_ != nullptr && widget_->isVisible(); }
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+  if (widget_ == nullptr) return FALSE;
+  const BOOL wasDisabled = !widget_->isEnabled();
+  widget_->setEnabled(enable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return widget_ != nullptr && widget_->isEnabled(); }
+
+void CWnd::SetNativeText(const std::string& text) {
+  if (widget_ != nullptr && widget_->isWindow()) widget_->setWindowTitle(QString::fromStdString(text));
+}
+
+std::string CWnd::NativeText() const { return text_; }
+
+void CWnd::SetWindowText(const std::string& text) {
+  text_ = text;
+  SetNativeText(text);
+}
+
+std::string CWnd::GetWindowText() const { return NativeText(); }
+
+int CWnd::GetWindowText(char* buffer, int maxCount) const {
+  if (buffer == nullptr || maxCount <= 0) return 0;
+  const std::string t = NativeText();
+  const std::size_t n = std::min(t.size(), static_cast<std::size_t>(maxCount - 1));
+  std::memcpy(buffer, t.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+int CWnd::GetWindowTextLength() const { return static_cast<int>(NativeText().size()); }
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
+  if (widget_ == nullptr) return;
+  widget_->setGeometry(x, y, std::max(0, width), std::max(0, height));
+  if (hasBacking_) {
+    ResizeBacking(widget_->width(), widget_->height());
+    if (repaint) Invalidate(TRUE);
+  }
+}
+
+void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
+  MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int cx, int cy, UINT flags) {
+  if (widget_ == nullptr) return FALSE;
+  QPoint pos = widget_->pos();
+  QSize size = widget_->size();
+  if (!(flags & SWP_NOMOVE)) pos = QPoint(x, y);
+  if (!(flags & SWP_NOSIZE)) size = QSize(std::max(0, cx), std::max(0, cy));
+  widget_->setGeometry(QRect(pos, size));
+  if (hasBacking_) ResizeBacking(widget_->width(), widget_->height());
+  if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+  return TRUE;
+}
+
+void CWnd::GetClientRect(RECT* rect) const {
+  if (widget_ == nullptr) {
+    SetRectEmpty(rect);
+    return;
+  }
+  SetRect(rect, 0, 0, widget_->width(), widget_->height());
+}
+
+void CWnd::GetWindowRect(RECT* rect) const {
+  if (widget_ == nullptr) {
+    if (dynamic_cast<const DesktopWindow*>(this) != nullptr && QGuiApplication::primaryScreen() != nullptr) {
+      *rect = toRECT(QGuiApplication::primaryScreen()->geometry());
+    } else {
+      SetRectEmpty(rect);
+    }
+    return;
+  }
+  if (widget_->isWindow()) {
+    *rect = toRECT(widget_->frameGeometry());
+    return;
+  }
+  const QPoint topLeft = widget_->mapToGlobal(QPoint(0, 0));
+  *rect = toRECT(QRect(topLeft, widget_->size()));
+}
+
+void CWnd::ClientToScreen(POINT* point) const {
+  if (widget_ == nullptr) return;
+  const QPoint p = widget_->mapToGlobal(QPoint(point->x, point->y));
+  point->x = p.x();
+  point->y = p.y();
+}
+
+void CWnd::ClientToScreen(RECT* rect) const {
+  POINT a{rect->left, rect->top};
+  POINT b{rect->right, rect->bottom};
+  ClientToScreen(&a);
+  ClientToScreen(&b);
+  SetRect(rect, a.x, a.y, b.x, b.y);
+}
+
+void CWnd::ScreenToClient(POINT* point) const {
+  if (widget_ == nullptr) return;
+  const QPoint p = widget_->mapFromGlobal(QPoint(point->x, point->y));
+  point->x = p.x();
+  point->y = p.y();
+}
+
+void CWnd::ScreenToClient(RECT* rect) const {
+  POINT a{rect->left, rect->top};
+  POINT b{rect->right, rect->bottom};
+  ScreenToClient(&a);
+  ScreenToClient(&b);
+  SetRect(rect, a.x, a.y, b.x, b.y);
+}
+
+void CWnd::CenterWindow(CWnd* alternate) {
+  if (widget_ == nullptr) return;
+  CWnd* around = alternate != nullptr ? alternate : parent_;
+  RECT area;
+  if (around != nullptr && around->IsCreated()) {
+    around->GetWindowRect(&area);
+  } else {
+    GetDesktopWindow()->GetWindowRect(&area);
+  }
+  RECT me;
+  GetWindowRect(&me);
+  const int w = me.right - me.left;
+  const int h = me.bottom - me.top;
+  int x = area.left + (area.right - area.left) / 2 - w / 2;
+  int y = area.top + (area.bottom - area.top) / 2 - h / 2;
+  if (!widget_->isWindow() && parent_ != nullptr) {
+    POINT p{x, y};
+    parent_->ScreenToClient(&p);
+    x = p.x;
+    y = p.y;
+  }
+  widget_->move(x, y);
+}
+
+CWnd* CWnd::GetDesktopWindow() {
+  static DesktopWindow desktop;
+  return &desktop;
+}
+
+CWnd* GetDesktopWindow() { return CWnd::GetDesktopWindow(); }
+
+CWnd* CWnd::SetFocus() {
+  CWnd* previous = GetFocus();
+  if (widget_ != nullptr) widget_->setFocus(Qt::OtherFocusReason);
+  return previous;
+}
+
+CWnd* CWnd::GetFocus() { return WindowFromWidget(QApplication::focusWidget()); }
+
+CWnd* CWnd::SetCapture() {
+  CWnd* previous = captureWindow();
+  captureWindow() = this;
+  return previous;
+}
+
+CWnd* CWnd::GetCapture() { return captureWindow(); }
+
+BOOL ReleaseCapture() {
+  captureWindow() = nullptr;
+  return TRUE;
+}
+
+void CWnd::Invalidate(BOOL erase) {
+  if (widget_ == nullptr || !hasBacking_) return;
+  InvalidateRect(nullptr, erase);
+}
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
+  if (widget_ == nullptr || !hasBacking_) return;
+  const QRect client(0, 0, backing_.width(), backing_.height());
+  const QRect r = rect != nullptr ? toQRect(*rect).intersected(client) : client;
+  if (r.isEmpty()) return;
+  invalid_ += r;
+  if (erase) eraseInvalid_ = true;
+  framework_detail::WakeUp();
+}
+
+void CWnd::ValidateRect(const RECT* rect) {
+  if (rect == nullptr) {
+    invalid_ = QRegion();
+    eraseInvalid_ = false;
+  } else {
+    invalid_ -= toQRect(*rect);
+  }
+}
+
+BOOL CWnd::GetUpdateRect(RECT* rect, BOOL /*erase*/) const {
+  if (rect != nullptr) *rect = toRECT(invalid_.boundingRect());
+  return invalid_.isEmpty() ? FALSE : TRUE;
+}
+
+void CWnd::UpdateWindow() {
+  if (widget_ != nullptr && !invalid_.isEmpty() && widget_->isVisible()) RunUpdate();
+}
+
+void CWnd::RunUpdate() {
+  if (widget_ == nullptr) return;
+  const QRegion region = invalid_;
+  const bool erase = eraseInvalid_;
+  invalid_ = QRegion();
+  eraseInvalid_ = false;
+  if (region.isEmpty()) return;
+  if (erase) {
+    QPainter p(&backing_);
+    for (const QRect& r : region) p.fillRect(r, toQColor(background_));
+  }
+  const QRegion outer = paintRegion_;
+  paintRegion_ = region;
+  OnPaint();
+  paintRegion_ = outer;
+  if (widget_ != nullptr) widget_->update(region);
+}
+
+void CWnd::SetBackgroundColor(COLORREF color) { background_ = color; }
+
+void CWnd::ShowBackingImage(const RECT* rect) {
+  if (widget_ == nullptr) return;
+  if (rect != nullptr) {
+    widget_->update(toQRect(*rect));
+  } else {
+    widget_->update();
+  }
+}
+
+void CWnd::ResizeBacking(int width, int height) {
+  if (!hasBacking_) return;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (backing_.width() == width && backing_.height() == height) return;
+  QImage next(width, height, QImage::Format_RGB32);
+  next.fill(toQColor(background_));
+  if (!backing_.isNull()) {
+    QPainter p(&next);
+    p.drawImage(0, 0, backing_);
+  }
+  const QRegion added = QRegion(0, 0, width, height) - QRegion(0, 0, backing_.width(), backing_.height());
+  const bool first = backing_.isNull();
+  backing_ = next;
+  if (first) {
+    invalid_ = QRegion(0, 0, width, height);
+  } else {
+    invalid_ += added;
+    invalid_ &= QRegion(0, 0, width, height);
+  }
+  framework_detail::WakeUp();
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessage(this, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::PostMessage(this, message, wParam, lParam);
+}
+
+UINT CWnd::SetTimer(UINT id, UINT elapse) { return ::SetTimer(this, id, elapse); }
+
+BOOL CWnd::KillTimer(UINT id) { return ::KillTimer(this, id); }
+
+BOOL CWnd::OnSetCursor(CWnd* /*window*/, UINT /*hitTest*/, UINT /*message*/) { return FALSE; }
+
+BOOL CWnd::PreTranslateMessage(MSG* /*msg*/) { return FALSE; }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const POINT point{PointParamX(lParam), PointParamY(lParam)};
+  const UINT flags = static_cast<UINT>(wParam);
+  switch (message) {
+    case WM_PAINT: RunUpdate(); return 0;
+    case WM_TIMER: OnTimer(static_cast<UINT>(wParam)); return 0;
+    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
+    case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
+    case WM_CHAR: OnChar(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown(flags, point); return 0;
+    case WM_LBUTTONUP: OnLButtonUp(flags, point); return 0;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(flags, point); return 0;
+    case WM_RBUTTONDOWN: OnRButtonDown(flags, point); return 0;
+    case WM_RBUTTONUP: OnRButtonUp(flags, point); return 0;
+    case WM_RBUTTONDBLCLK: OnRButtonDblClk(flags, point); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(flags, point); return 0;
+    case WM_SETCURSOR: {
+      const UINT hit = LOWORD(static_cast<DWORD>(lParam));
+      const UINT mouse = HIWORD(static_cast<DWORD>(lParam));
+      const framework_detail::CursorTargetScope target(widget_);
+      if (!OnSetCursor(this, hit, mouse)) SetCursor(LoadCursor(0, IDC_ARROW));
+      return TRUE;
+    }
+    case WM_SIZE: OnSize(flags, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    default: return DefWindowProc(message, wParam, lParam);
+  }
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  if (message == WM_CLOSE) DestroyWindow();
+  return 0;
+}

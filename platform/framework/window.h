@@ -1,0 +1,198 @@
+// The base of our windows: a Qt widget that shows a persistent backing image. Painting happens in
+// the update step of the framework's queue (the window's paint handler for its invalid region,
+// drawn into the backing image); Qt's paint event only copies the image to the screen. Qt events
+// become the handlers below.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRegion>
+
+#include "platform/framework/messages.h"
+
+class QWidget;
+
+// Styles of Create.
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
+
+// ShowWindow.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_NORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+
+// SetWindowPos.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+// WM_SIZE types.
+constexpr UINT SIZE_RESTORED = 0;
+constexpr UINT SIZE_MINIMIZED = 1;
+constexpr UINT SIZE_MAXIMIZED = 2;
+
+class CWnd {
+ public:
+  CWnd();
+  virtual ~CWnd();
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  // A window of our own: a child of parent (WS_CHILD, rect in the parent's client coordinates) or
+  // a top-level one (rect in screen coordinates, rect giving the client area).
+  BOOL Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0);
+  BOOL DestroyWindow();
+  // This window when it exists, else nullptr.
+  CWnd* GetSafeHwnd() const;
+  bool IsCreated() const { return widget_ != nullptr; }
+  QWidget* GetWidget() const { return widget_; }
+
+  CWnd* GetParent() const { return parent_; }
+  int GetDlgCtrlID() const { return id_; }
+  void SetDlgCtrlID(int id) { id_ = id; }
+  // The child window of the id (nullptr when there is none).
+  CWnd* GetDlgItem(int id) const;
+  // Whether other is this window or lies inside it.
+  bool IsSelfOrDescendant(const CWnd* other) const;
+
+  BOOL ShowWindow(int show);
+  BOOL IsWindowVisible() const;
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowEnabled() const;
+
+  void SetWindowText(const std::string& text);
+  std::string GetWindowText() const;
+  // Copies at most maxCount - 1 bytes and a terminator; the count copied.
+  int GetWindowText(char* buffer, int maxCount) const;
+  int GetWindowTextLength() const;
+
+  void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+  void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+  BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+  void GetClientRect(RECT* rect) const;
+  // In screen coordinates. Top-level windows have no frame of their own here: the window
+  // rectangle is the frame Qt reports.
+  void GetWindowRect(RECT* rect) const;
+  void ClientToScreen(POINT* point) const;
+  void ClientToScreen(RECT* rect) const;
+  void ScreenToClient(POINT* point) const;
+  void ScreenToClient(RECT* rect) const;
+  // Centres the window on alternate, else on its parent, else on the desktop.
+  void CenterWindow(CWnd* alternate = nullptr);
+  static CWnd* GetDesktopWindow();
+
+  CWnd* SetFocus();
+  static CWnd* GetFocus();
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
+
+  // Invalidation collects a region; the update step erases it (when asked) with the background
+  // and calls OnPaint clipped to it.
+  void Invalidate(BOOL erase = TRUE);
+  void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
+  void ValidateRect(const RECT* rect);
+  BOOL GetUpdateRect(RECT* rect, BOOL erase = FALSE) const;
+  // Runs the update step now when the window is invalid.
+  void UpdateWindow();
+  // The update step (the framework's WM_PAINT): validates, erases, calls OnPaint, shows the image.
+  void RunUpdate();
+  // The region the running paint handler may draw in (empty outside the update step).
+  const QRegion& PaintRegion() const { return paintRegion_; }
+  bool HasInvalidRegion() const { return !invalid_.isEmpty(); }
+
+  // The backing image (Format_RGB32, the size of the client area) and its background colour.
+  QImage* BackingImage() { return &backing_; }
+  COLORREF GetBackgroundColor() const { return background_; }
+  void SetBackgroundColor(COLORREF color);
+  // Shows what was drawn into the backing image (the part given, or all) without a paint.
+  void ShowBackingImage(const RECT* rect = nullptr);
+
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  UINT SetTimer(UINT id, UINT elapse);
+  BOOL KillTimer(UINT id);
+
+  // The message handler: the On... handlers below are called from here.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // TRUE when the message was handled before it is dispatched.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+
+ protected:
+  virtual void OnPaint() {}
+  virtual void OnTimer(UINT /*id*/) {}
+  virtual void OnKeyDown(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
+  virtual void OnKeyUp(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
+  virtual void OnChar(UINT /*ch*/, UINT /*repeat*/, UINT /*flags*/) {}
+  virtual void OnLButtonDown(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnLButtonUp(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnLButtonDblClk(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnRButtonDown(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnRButtonUp(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnRButtonDblClk(UINT /*flags*/, POINT /*point*/) {}
+  virtual void OnMouseMove(UINT /*flags*/, POINT /*point*/) {}
+  // TRUE when the handler set the cursor; otherwise the arrow is shown.
+  virtual BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+  virtual void OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}
+  virtual void OnClose() { DestroyWindow(); }
+  virtual void OnDestroy() {}
+  // WM_COMMAND: TRUE when handled.
+  virtual BOOL OnCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) { return FALSE; }
+
+  // Makes the Qt side of a window: the widget that shows the backing image. Dialogs and
+  // controls use it too.
+  void Attach(QWidget* widget, CWnd* parent, int id);
+  // Called when the client area changed size.
+  void ResizeBacking(int width, int height);
+  // Where a window's text lives: the caption of a top-level window, a control's own text.
+  virtual void SetNativeText(const std::string& text);
+  virtual std::string NativeText() const;
+  // Whether the window draws through a backing image (controls are drawn by Qt).
+  bool hasBacking_ = true;
+
+ private:
+  friend class WindowWidget;
+  friend class WindowRegistry;
+  void Detach();
+
+  QWidget* widget_ = nullptr;
+  CWnd* parent_ = nullptr;
+  std::vector<CWnd*> children_;
+  int id_ = 0;
+  std::string text_;
+  QImage backing_;
+  QRegion invalid_;
+  bool eraseInvalid_ = false;
+  QRegion paintRegion_;
+  COLORREF background_ = 0x00FFFFFF;
+  bool destroying_ = false;
+};
+
+// The same as the members, for code that holds window pointers.
+CWnd* GetDesktopWindow();
+BOOL ReleaseCapture();
+
+// Every live window, in the order it was made (the queue looks for invalid ones in it).
+const std::vector<CWnd*>& AllWindows();
+// The window whose Qt widget is given, or whose widget contains it.
+CWnd* WindowFromWidget(const QWidget* widget);

@@ -1,0 +1,44 @@
+// The Qt widget under each of our windows (internal to the framework).
+#pragma once
+
+#include <QWidget>
+
+#include "platform/framework/messages.h"
+
+class CWnd;
+
+class WindowWidget : public QWidget {
+ public:
+  WindowWidget(CWnd* owner, QWidget* parent);
+  void Disown() { owner_ = nullptr; }
+  CWnd* owner() const { return owner_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  CWnd* owner_;
+};
+
+namespace framework_detail {
+// The virtual key of a Qt key (0 when there is none).
+UINT VirtualKeyOf(int qtKey);
+// The MK_ flags of Qt's buttons and modifiers.
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+// Whether input may reach the window now (false while a modal dialog it is not part of runs).
+bool AcceptsInput(const CWnd* window);
+// The modal dialogs running, innermost last.
+void PushModal(CWnd* window);
+void PopModal(CWnd* window);
+CWnd* TopModal();
+// Puts a message from Qt's input into the queue.
+void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode = 0);
+}  // namespace framework_detail
