@@ -148,7 +148,7 @@ int CFileDialog::DoModal() {
 bool CFileDialog::ConfirmPath(const std::string& path) {
   if (IsEnded()) return true;
   if (path.empty()) return false;
-  std::string full = path.front() == '/' ? path : PathCombine(GetCurrentDir(), path);
+  std::string full = path.front() == '/' ? path : PathCombine(initialDir_, path);
   if (choosesFolder_) {
     SetCurrentDir(full);
     path_ = full;

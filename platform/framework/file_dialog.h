@@ -82,7 +82,7 @@ class CFileDialog : public CDialog {
   UINT m_templateId = 0;
 
   // What the services call. ConfirmPath is the user's OK with a path (relative to the folder the
-  // dialog shows, the current directory): the default extension is added, a save dialog asks
+  // dialog opened in): the default extension is added, a save dialog asks
   // before replacing, the folder becomes the current directory and OnOK runs. True when the
   // dialog has ended.
   bool ConfirmPath(const std::string& path);

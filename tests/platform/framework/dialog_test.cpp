@@ -1,0 +1,272 @@
+// Dialogs made from control tables: layout in dialog units, controls by id, the dialog manager's
+// keys, notifications, modeless drawing, and the scripted user driving a dialog it did not open.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QWidget>
+
+#include "platform/framework/dialog.h"
+#include "platform/framework/message_pump.h"
+#include "tests/platform/framework/framework_fixtures.h"
+#include "tests/support/scripted_user.h"
+
+namespace {
+
+// Shaped like the compile dialog: a hidden preview frame, centred texts, and drawing at fixed
+// pixel positions down to (270, 224).
+DialogTemplate CompileLikeTemplate() {
+  DialogTemplate t;
+  t.id = 9207;
+  t.x = 100;
+  t.y = 50;
+  t.cx = 177;
+  t.cy = 157;
+  t.fontFace = "MS Sans Serif";
+  t.pointSize = 8;
+  t.minClientWidth = 271;
+  t.minClientHeight = 225;
+  t.controls = {
+      {353, ControlKind::BlackFrame, "", 41, 14, 87, 68, 0},
+      {350, ControlKind::CenteredText, "Time Code", 38, 89, 101, 8, 0},
+      {356, ControlKind::CenteredText, " ", 29, 103, 120, 8, 0},
+      {351, ControlKind::Text, "Press ESC to Abort!", 40, 142, 96, 8, 0},
+      {360, ControlKind::Text, "hidden", 1, 1, 10, 8, kControlHidden},
+      {361, ControlKind::PushButton, "disabled", 1, 20, 30, 14, kControlDisabled},
+  };
+  return t;
+}
+
+TEST(DialogTable, ControlsCarryTheTableAndTheClientAreaHoldsTheFixedDrawing) {
+  CDialog dialog(CompileLikeTemplate());
+  ASSERT_TRUE(dialog.Create());
+  struct Expect {
+    int id;
+    const char* text;
+    bool visible;
+    bool enabled;
+  };
+  const Expect expected[] = {
+      {353, "", true, true},           {350, "Time Code", true, true}, {356, " ", true, true},
+      {351, "Press ESC to Abort!", true, true}, {360, "hidden", false, true},  {361, "disabled", true, false},
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.id);
+    CWnd* c = dialog.GetDlgItem(e.id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetWindowText(), e.text);
+    EXPECT_EQ(c->IsWindowVisible() != FALSE, e.visible);
+    EXPECT_EQ(c->IsWindowEnabled() != FALSE, e.enabled);
+  }
+  EXPECT_EQ(dialog.GetDlgItem(999), nullptr);
+
+  RECT client;
+  dialog.GetClientRect(&client);
+  EXPECT_GE(client.right, 271);
+  EXPECT_GE(client.bottom, 225);
+  EXPECT_EQ(dialog.BackingImage()->width(), client.right);
+  EXPECT_EQ(dialog.BackingImage()->pixel(40, 200), qRgb(192, 192, 192));
+
+  // Dialog units: x * base.x / 4, y * base.y / 8, for control 350 at (38, 89) 101 x 8.
+  const DialogBaseUnits base = dialog.GetBaseUnits();
+  EXPECT_GT(base.x, 3);
+  EXPECT_GT(base.y, 8);
+  RECT r;
+  dialog.GetDlgItem(350)->GetWindowRect(&r);
+  dialog.ScreenToClient(&r);
+  EXPECT_EQ(r.left, MulDiv(38, base.x, 4));
+  EXPECT_EQ(r.top, MulDiv(89, base.y, 8));
+  EXPECT_EQ(r.right - r.left, MulDiv(101, base.x, 4));
+
+  // The code changes texts and visibility by id.
+  dialog.SetDlgItemText(351, "Press ESC Once To Abort...");
+  dialog.GetDlgItem(353)->ShowWindow(SW_HIDE);
+  EXPECT_EQ(dialog.GetDlgItemText(351), "Press ESC Once To Abort...");
+  EXPECT_FALSE(dialog.GetDlgItem(353)->IsWindowVisible());
+}
+
+TEST(DialogTable, ModelessDialogShowsWhatIsDrawnIntoItsImageWithoutAPaint) {
+  RecordingDialog dialog(CompileLikeTemplate());
+  ASSERT_TRUE(dialog.Create());
+  PumpWaitingMessages();
+  const int paints = dialog.paints;
+  {
+    QPainter p(dialog.BackingImage());
+    p.fillRect(QRect(45, 205, 110, 14), QColor(255, 0, 0));
+  }
+  dialog.ShowBackingImage();
+  const QImage shown = dialog.GetWidget()->grab().toImage();
+  EXPECT_EQ(shown.pixel(100, 210) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(shown.pixel(200, 210) & 0xFFFFFF, 0xC0C0C0u);
+  EXPECT_EQ(dialog.paints, paints);
+}
+
+TEST(DialogTable, TemplatesAreFoundByIdAndAMissingOneFails) {
+  RegisterDialogTemplate(SmallTemplate(9300));
+  CDialog found(9300);
+  EXPECT_TRUE(found.Create());
+  EXPECT_EQ(found.GetWindowText(), "Small");
+  CDialog missing(9399);
+  EXPECT_FALSE(missing.Create());
+  EXPECT_EQ(missing.DoModal(), -1);
+}
+
+TEST(DialogControls, TextsWithAMaximumCountNumbersChecksListsAndCombos) {
+  DialogTemplate t = SmallTemplate(9301);
+  t.controls.push_back({1002, ControlKind::AutoCheckBox, "&Check", 5, 20, 40, 10, 0});
+  t.controls.push_back({1003, ControlKind::SortedListBox, "", 5, 60, 50, 40, 0});
+  t.controls.push_back({1004, ControlKind::DropDownList, "", 60, 60, 50, 40, 0});
+  CDialog d(t);
+  ASSERT_TRUE(d.Create());
+
+  d.SetDlgItemText(1001, "abcdefgh");
+  char buf[5];
+  EXPECT_EQ(d.GetDlgItemText(1001, buf, 5), 4);
+  EXPECT_STREQ(buf, "abcd");
+  EXPECT_EQ(d.GetDlgItemText(-1), "&Name:") << "a static keeps its text as given";
+
+  struct IntCase {
+    const char* text;
+    BOOL isSigned;
+    UINT value;
+    BOOL ok;
+  };
+  const IntCase ints[] = {{"42", TRUE, 42, TRUE},   {" -7 ", TRUE, static_cast<UINT>(-7), TRUE},
+                          {"-7", FALSE, 0, FALSE},  {"12x", TRUE, 0, FALSE},
+                          {"", TRUE, 0, FALSE},     {"4294967295", FALSE, 4294967295u, TRUE},
+                          {"2147483648", TRUE, 0, FALSE}};
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(c.text);
+    d.SetDlgItemText(1001, c.text);
+    BOOL ok = -1;
+    EXPECT_EQ(d.GetDlgItemInt(1001, &ok, c.isSigned), c.value);
+    EXPECT_EQ(ok, c.ok);
+  }
+
+  d.CheckDlgButton(1002, BST_CHECKED);
+  EXPECT_EQ(d.IsDlgButtonChecked(1002), BST_CHECKED);
+
+  CListBox* list = d.GetListBox(1003);
+  ASSERT_NE(list, nullptr);
+  list->AddString("pear");
+  list->AddString("Apple");
+  list->AddString("fig");
+  EXPECT_EQ(list->GetText(0), "Apple");
+  EXPECT_EQ(list->GetText(2), "pear");
+  EXPECT_EQ(list->FindStringExact(-1, "FIG"), 1);
+  EXPECT_EQ(list->GetCurSel(), LB_ERR);
+  list->SetCurSel(2);
+  EXPECT_EQ(list->GetCurSel(), 2);
+
+  CComboBox* combo = d.GetComboBox(1004);
+  ASSERT_NE(combo, nullptr);
+  combo->AddString("one");
+  combo->AddString("two");
+  EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+  combo->SetCurSel(1);
+  EXPECT_EQ(combo->GetLBText(combo->GetCurSel()), "two");
+  EXPECT_EQ(combo->SetCurSel(5), CB_ERR);
+
+  // Changes made by the code send no notifications; the user's do.
+  PumpWaitingMessages();
+  int selChanges = 0;
+  d.MapCommand(1003, LBN_SELCHANGE, [&] { ++selChanges; });
+  list->SetCurSel(0);
+  PumpWaitingMessages();
+  EXPECT_EQ(selChanges, 0);
+  list->Choose(1);
+  PumpWaitingMessages();
+  EXPECT_EQ(selChanges, 1);
+}
+
+// OnOK refuses an empty name with a box; Enter and ESC reach OnOK and OnCancel.
+class NameDialog : public CDialog {
+ public:
+  explicit NameDialog(UINT id) : CDialog(SmallTemplate(id)) {}
+  std::string name;
+  int cancels = 0;
+
+ protected:
+  void OnOK() override {
+    name = GetDlgItemText(1001);
+    if (name.empty()) {
+      AfxMessageBox("Name missing");
+      return;
+    }
+    EndDialog(IDOK);
+  }
+  void OnCancel() override {
+    ++cancels;
+    CDialog::OnCancel();
+  }
+};
+
+TEST(DialogKeys, EnterRunsOnOkAndEscRunsOnCancel) {
+  struct Case {
+    UINT key;
+    int result;
+    int cancels;
+  };
+  for (const Case c : {Case{VK_RETURN, IDOK, 0}, Case{VK_ESCAPE, IDCANCEL, 1}}) {
+    ScriptedUser user;
+    NameDialog dialog(9302);
+    user.OnDialog(9302, [&](CDialog& d) {
+      d.SetDlgItemText(1001, "x");
+      PressKey(*d.GetDlgItem(1001), c.key);
+    });
+    EXPECT_EQ(dialog.DoModal(), c.result);
+    EXPECT_EQ(dialog.cancels, c.cancels);
+  }
+}
+
+// The code under test: asks for a name, then greets.
+std::string AskAndGreet() {
+  NameDialog dialog(9303);
+  if (dialog.DoModal() != IDOK) return std::string();
+  AfxMessageBox("Hello " + dialog.name, MB_OK | MB_ICONINFORMATION);
+  return dialog.name;
+}
+
+TEST(ScriptedUserDialogs, FillsAndEndsADialogItDidNotOpenAndAnswersTheBoxThatFollows) {
+  ScriptedUser user;
+  user.OnDialog(9303, [](CDialog& d) {
+    EXPECT_EQ(d.GetDlgItemText(1001), "");
+    ClickButton(d, IDOK);
+  });
+  user.ExpectBox("Name missing");
+  user.WhenIdle(9303, [](CDialog& d) {
+    TypeText(d, 1001, "Ann");
+    ClickButton(d, IDOK);
+  });
+  user.ExpectBox("Hello Ann");
+  EXPECT_EQ(AskAndGreet(), "Ann");
+  ASSERT_EQ(user.messages().shown().size(), 2u);
+  EXPECT_EQ(user.messages().shown()[1].flags, MB_OK | MB_ICONINFORMATION);
+  EXPECT_EQ(user.dialogsOpened(), std::vector<UINT>{9303});
+}
+
+TEST(ScriptedUserDialogs, UnexpectedDialogAndBoxFailTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUser user;
+        CDialog d(SmallTemplate(9304));
+        EXPECT_EQ(d.DoModal(), IDCANCEL);
+      },
+      "unexpected dialog 9304");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUser user;
+        AfxMessageBox("Surprise");
+      },
+      "unexpected message box: \"Surprise\"");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUser user;
+        user.OnDialog(9305, [](CDialog&) {});
+        CDialog d(SmallTemplate(9305));
+        d.DoModal();
+      },
+      "waits for input that the script does not give");
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// File dialogs: the filters of the program's dialogs, the default extension, the current
+// directory after a confirmed dialog, the overwrite question and a template's own controls.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/framework/file_dialog.h"
+#include "platform/win/paths.h"
+#include "tests/support/scripted_user.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const char kPlayFilter[] =
+    "All Files (*.*) | *.*|AVI Files (.AVI)|*.avi|FLIC Files (.FLC)|*.flc|FLIC Files (.FLI)|*.fli|WAVE Files "
+    "(.WAV)|*.wav|Bitmap Files (.BMP)|*.bmp|GIF Files (.GIF)|*.gif|JPEG Files (.JPG)|*.jpg|PCT Files "
+    "(.PCT)|*.pct|PCX Files (.PCX)|*.pcx|TARGA Files (.TGA)|*.tga|TIFF Files (.TIF)|*.tif|DIB File "
+    "(.DIB)|*.dib|PCD File (.PCD)|*.pcd|WPG Files (.WPG)|*.wpg|| ";
+
+TEST(FileFilters, TheProgramsFiltersParseIntoTextAndPatternPairs) {
+  struct Case {
+    const char* filter;
+    std::vector<FileFilter> pairs;
+  };
+  const Case cases[] = {
+      {"*.avi | *.avi | *.AVI | *.AVI ||", {{"*.avi", "*.avi"}, {"*.AVI", "*.AVI"}}},
+      {"*.flc | *.flc | *.FLC | *.FLC | *.fli | *.fli | *.FLI | *.FLI ||",
+       {{"*.flc", "*.flc"}, {"*.FLC", "*.FLC"}, {"*.fli", "*.fli"}, {"*.FLI", "*.FLI"}}},
+      {"*.tle | *.tle ||", {{"*.tle", "*.tle"}}},
+      {"Filter Macro Files (.FLT)|*.flt||", {{"Filter Macro Files (.FLT)", "*.flt"}}},
+      {"no pattern", {}},
+      {"", {}},
+      {"a|*.a|b", {{"a", "*.a"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(ParseFileFilter(c.filter), c.pairs);
+  }
+  const std::vector<FileFilter> play = ParseFileFilter(kPlayFilter);
+  ASSERT_EQ(play.size(), 15u);
+  EXPECT_EQ(play[0], (FileFilter{"All Files (*.*)", "*.*"}));
+  EXPECT_EQ(play[1], (FileFilter{"AVI Files (.AVI)", "*.avi"}));
+  EXPECT_EQ(play[14], (FileFilter{"WPG Files (.WPG)", "*.wpg"}));
+
+  const auto avi = ParseFileFilter("*.avi | *.avi | *.AVI | *.AVI ||");
+  EXPECT_EQ(FilterIndexForName(avi, "*.avi"), 0);
+  EXPECT_EQ(FilterIndexForName(avi, "*.AVI"), 1);
+  EXPECT_EQ(FilterIndexForName(play, "*.WAV"), 4) << "no exact match: without regard to case";
+  EXPECT_EQ(FilterIndexForName(avi, "movie.avi"), -1);
+}
+
+TEST(FileFilters, DefaultExtensionIsAddedOnlyToANameWithoutOne) {
+  struct Case {
+    const char* name;
+    const char* ext;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"movie", "avi", "movie.avi"},
+      {"movie.AVI", "avi", "movie.AVI"},
+      {"my.dir/movie", "avi", "my.dir/movie.avi"},
+      {"/abs/my.dir/clip.wav", "avi", "/abs/my.dir/clip.wav"},
+      {"movie", ".pj", "movie.pj"},
+      {"movie", "", "movie"},
+      {"movie", "*.*", "movie"},
+      {"", "avi", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AddDefaultExtension(c.name, c.ext), c.result);
+  }
+}
+
+class FileDialogs : public testing::Test {
+ protected:
+  void SetUp() override { saved_ = GetCurrentDir(); }
+  void TearDown() override { SetCurrentDir(saved_); }
+  TempDir dir_;
+  std::string saved_;
+};
+
+TEST_F(FileDialogs, ConfirmedFolderBecomesTheCurrentDirectoryAndTheRequestIsRecorded) {
+  std::filesystem::create_directories(dir_.file("out/my.dir"));
+  SetCurrentDir(dir_.file("out"));
+  ScriptedUser user;
+  user.ChooseFile("my.dir/movie");
+  CFileDialog dlg(FALSE, "avi", "*.avi", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.avi | *.avi | *.AVI | *.AVI ||");
+  dlg.m_title = "Save As AVI File";
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.GetPathName(), dir_.file("out/my.dir/movie.avi"));
+  EXPECT_EQ(dlg.GetFileName(), "movie.avi");
+  EXPECT_EQ(dlg.GetFileExt(), "avi");
+  EXPECT_EQ(dlg.GetFileTitle(), "movie");
+  EXPECT_EQ(GetCurrentDir(), dir_.file("out/my.dir"));
+
+  ASSERT_EQ(user.fileDialogs().size(), 1u);
+  const ShownFileDialog& shown = user.fileDialogs()[0];
+  EXPECT_FALSE(shown.open);
+  EXPECT_EQ(shown.title, "Save As AVI File");
+  EXPECT_EQ(shown.defExt, "avi");
+  EXPECT_EQ(shown.initialName, "*.avi");
+  EXPECT_EQ(shown.initialDir, dir_.file("out"));
+  EXPECT_EQ(shown.filters.size(), 2u);
+  EXPECT_EQ(dlg.GetInitialFilter(), 0);
+}
+
+TEST_F(FileDialogs, CancelKeepsTheCurrentDirectoryAndGivesNoPath) {
+  SetCurrentDir(dir_.path());
+  ScriptedUser user;
+  user.CancelFileDialog();
+  CFileDialog dlg(TRUE, "tle", "*.tle", OFN_HIDEREADONLY, "*.tle | *.tle ||");
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.GetPathName(), "");
+  EXPECT_EQ(GetCurrentDir(), dir_.path());
+}
+
+TEST_F(FileDialogs, SaveDialogAsksBeforeReplacingAFile) {
+  const std::string existing = dir_.write("old.avi", "x");
+  SetCurrentDir(dir_.path());
+  ScriptedUser user;
+  user.ExpectBox(existing + " already exists.\nDo you want to replace it?", IDNO);
+  user.ExpectBox(existing + " already exists.\nDo you want to replace it?", IDYES);
+  user.OnFileDialog([&](CFileDialog& d) {
+    EXPECT_FALSE(d.ConfirmPath("old")) << "No keeps the dialog open";
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(d.ConfirmPath("old"));
+  });
+  CFileDialog dlg(FALSE, "avi", "*.avi", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.avi | *.avi ||");
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.GetPathName(), existing);
+  EXPECT_EQ(ReadFileBytes(existing), "x") << "the dialog only chooses; it replaces nothing";
+}
+
+// A folder dialog with a prefix field of its own template, which closes by cancel from its OK.
+class PrefixDialog : public CFileDialog {
+ public:
+  PrefixDialog() : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ENABLETEMPLATE, nullptr) {
+    m_templateId = 9536;
+  }
+  bool accepted = false;
+  std::string prefix;
+  std::string folder;
+
+ protected:
+  void OnOK() override {
+    folder = GetCurrentDir();
+    char buf[5];
+    GetDlgItemText(1001, buf, 5);
+    prefix = buf;
+    if (prefix.empty()) {
+      AfxMessageBox("You must input prefix of image sequence");
+      return;
+    }
+    accepted = true;
+    SendMessage(WM_COMMAND, MakeCommandParam(IDCANCEL, BN_CLICKED), 0);
+    CFileDialog::OnOK();
+  }
+};
+
+TEST_F(FileDialogs, TemplateControlsAreReachedByIdAndOkMayEndTheDialogByCancel) {
+  DialogTemplate t;
+  t.id = 9536;
+  t.caption = "Image Sequence Output Location and Prefix";
+  t.cx = 198;
+  t.cy = 134;
+  t.fontFace = "Helv";
+  t.controls = {
+      {IDOK, ControlKind::DefPushButton, "&OK", 130, 88, 50, 14, 0},
+      {IDCANCEL, ControlKind::PushButton, "&Cancel", 130, 111, 50, 14, 0},
+      {1001, ControlKind::Edit, "", 123, 30, 65, 14, 0},
+      {kFileNameEditId, ControlKind::Edit, "", 95, 94, 9, 12, kControlHidden},
+  };
+  RegisterDialogTemplate(t);
+  std::filesystem::create_directories(dir_.file("frames"));
+  SetCurrentDir(dir_.path());
+  ScriptedUser user;
+  user.ExpectBox("You must input prefix of image sequence");
+  user.OnFileDialog([&](CFileDialog& d) {
+    EXPECT_TRUE(d.ChoosesFolder());
+    EXPECT_FALSE(d.ConfirmPath("frames"));
+    d.SetDlgItemText(1001, "shotX");
+    EXPECT_TRUE(d.ConfirmPath("frames"));
+  });
+  PrefixDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(dlg.accepted);
+  EXPECT_EQ(dlg.prefix, "shot");
+  EXPECT_EQ(dlg.folder, dir_.file("frames"));
+  EXPECT_EQ(GetCurrentDir(), dir_.file("frames"));
+}
+
+TEST_F(FileDialogs, UnexpectedFileDialogFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedUser user;
+        CFileDialog d(TRUE);
+        d.m_title = "Open Timeline File";
+        d.DoModal();
+      },
+      "unexpected file dialog \"Open Timeline File\"");
+}
+
+}  // namespace

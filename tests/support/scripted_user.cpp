@@ -1,0 +1,158 @@
+#include "tests/support/scripted_user.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/framework/message_pump.h"
+#include "platform/framework/window.h"
+#include "platform/framework/window_widget.h"
+
+ScriptedUser::ScriptedUser() {
+  previousFiles_ = SetFileDialogService(this);
+  CDialog::SetOpenHook([this](CDialog& d) { opened(d); });
+  CDialog::SetModalIdleHook([this](CDialog& d) { return idle(d); });
+  frameworktest::ResetPumpCount();
+  frameworktest::SetPumpHook([this](unsigned call) { pump(call); });
+}
+
+ScriptedUser::~ScriptedUser() {
+  frameworktest::SetPumpHook(nullptr);
+  CDialog::SetModalIdleHook(nullptr);
+  CDialog::SetOpenHook(nullptr);
+  SetFileDialogService(previousFiles_);
+  for (const auto& [id, steps] : dialogSteps_) {
+    EXPECT_TRUE(steps.empty()) << steps.size() << " step(s) for dialog " << id << " never ran: the dialog did not open";
+  }
+  for (const auto& [id, steps] : idleSteps_) {
+    EXPECT_TRUE(steps.empty()) << steps.size() << " idle step(s) for dialog " << id << " never ran";
+  }
+  EXPECT_TRUE(fileSteps_.empty()) << fileSteps_.size() << " expected file dialog(s) never opened";
+  EXPECT_TRUE(keys_.empty()) << keys_.size() << " scripted key(s) never reached a loop; the first at call "
+                             << (keys_.empty() ? 0u : keys_.begin()->first);
+}
+
+ScriptedUser& ScriptedUser::ExpectBox(const std::string& text, int answer) {
+  messages_.Expect(text, answer);
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::OnDialog(UINT templateId, DialogStep step) {
+  dialogSteps_[templateId].push_back(std::move(step));
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::WhenIdle(UINT templateId, DialogStep step) {
+  idleSteps_[templateId].push_back(std::move(step));
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::ChooseFile(const std::string& path) {
+  fileSteps_.push_back([path](CFileDialog& d) {
+    EXPECT_TRUE(d.ConfirmPath(path)) << "the file dialog did not accept \"" << path << "\"";
+  });
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::CancelFileDialog() {
+  fileSteps_.push_back([](CFileDialog& d) { d.CancelDialog(); });
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::OnFileDialog(FileDialogStep step) {
+  fileSteps_.push_back(std::move(step));
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::KeyAtPump(unsigned call, UINT virtualKey) {
+  keys_.emplace(call, virtualKey);
+  return *this;
+}
+
+void ScriptedUser::Run(CFileDialog& d) {
+  ShownFileDialog shown;
+  shown.open = d.IsOpenDialog();
+  shown.title = d.m_title;
+  shown.initialName = d.GetInitialName();
+  shown.defExt = d.GetDefExt();
+  shown.filters = d.GetFilters();
+  shown.initialDir = d.GetInitialDir();
+  shown.flags = d.m_flags;
+  shown.templateId = d.m_templateId;
+  fileDialogs_.push_back(shown);
+  if (fileSteps_.empty()) {
+    ADD_FAILURE() << "unexpected file dialog \"" << d.m_title << "\"";
+    d.CancelDialog();
+    return;
+  }
+  FileDialogStep step = std::move(fileSteps_.front());
+  fileSteps_.pop_front();
+  step(d);
+  if (!d.IsEnded()) {
+    ADD_FAILURE() << "the script left file dialog \"" << d.m_title << "\" open";
+    d.CancelDialog();
+  }
+}
+
+void ScriptedUser::opened(CDialog& d) {
+  opened_.push_back(d.GetTemplateId());
+  auto it = dialogSteps_.find(d.GetTemplateId());
+  if (it == dialogSteps_.end() || it->second.empty()) {
+    if (d.IsModal()) {
+      ADD_FAILURE() << "unexpected dialog " << d.GetTemplateId() << " (\"" << d.GetTemplate().caption << "\")";
+      d.EndDialog(IDCANCEL);
+    }
+    return;
+  }
+  DialogStep step = std::move(it->second.front());
+  it->second.pop_front();
+  step(d);
+}
+
+bool ScriptedUser::idle(CDialog& d) {
+  auto it = idleSteps_.find(d.GetTemplateId());
+  if (it != idleSteps_.end() && !it->second.empty()) {
+    DialogStep step = std::move(it->second.front());
+    it->second.pop_front();
+    step(d);
+    return true;
+  }
+  ADD_FAILURE() << "dialog " << d.GetTemplateId() << " waits for input that the script does not give";
+  d.EndDialog(IDCANCEL);
+  return true;
+}
+
+void ScriptedUser::pump(unsigned call) {
+  auto range = keys_.equal_range(call);
+  for (auto it = range.first; it != range.second; ++it) {
+    CWnd* target = framework_detail::TopModal();
+    if (target == nullptr) target = CWnd::GetFocus();
+    if (target == nullptr && !AllWindows().empty()) target = AllWindows().back();
+    if (target == nullptr) {
+      ADD_FAILURE() << "no window for the scripted key at loop call " << call;
+      continue;
+    }
+    QueueKeyDown(target, it->second, it->second == VK_ESCAPE ? VK_ESCAPE : 0);
+  }
+  keys_.erase(range.first, range.second);
+}
+
+void ClickButton(CDialog& dialog, int id) {
+  CButton* b = dialog.GetButton(id);
+  ASSERT_NE(b, nullptr) << "dialog " << dialog.GetTemplateId() << " has no button " << id;
+  ASSERT_TRUE(b->IsWindowEnabled()) << "button " << id << " is disabled";
+  b->Click();
+}
+
+void TypeText(CDialog& dialog, int id, const std::string& text) {
+  CWnd* c = dialog.GetDlgItem(id);
+  ASSERT_NE(c, nullptr) << "dialog " << dialog.GetTemplateId() << " has no control " << id;
+  c->SetWindowText(text);
+  PostMessage(&dialog, WM_COMMAND, MakeCommandParam(id, EN_CHANGE), 0);
+}
+
+void PressKey(CWnd& window, UINT virtualKey) {
+  const UINT ch = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9') ||
+                          virtualKey == VK_ESCAPE || virtualKey == VK_RETURN || virtualKey == VK_SPACE
+                      ? virtualKey
+                      : 0;
+  QueueKeyDown(&window, virtualKey, ch);
+}

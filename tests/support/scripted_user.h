@@ -1,0 +1,86 @@
+// The scripted user of the UI tests. While it lives it answers message boxes (through its
+// ScriptedMessages), file dialogs (a path, Cancel, or a step of the test's own) and dialogs: when a
+// dialog of a template opens, modal or modeless, the next step given for that template runs with
+// the dialog (read and set controls by id, click a button, press keys, end it). It can put
+// key-downs into the queue at the n-th call of the long operations' loops. A modal dialog, box or
+// file dialog it was not told about fails the test; so does a modal dialog left waiting for input
+// the script does not give, and a step never used.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/framework/dialog.h"
+#include "platform/framework/file_dialog.h"
+#include "tests/support/scripted_messages.h"
+
+struct ShownFileDialog {
+  bool open = true;
+  std::string title;
+  std::string initialName;
+  std::string defExt;
+  std::vector<FileFilter> filters;
+  std::string initialDir;
+  DWORD flags = 0;
+  UINT templateId = 0;
+};
+
+class ScriptedUser : public FileDialogService {
+ public:
+  using DialogStep = std::function<void(CDialog&)>;
+  using FileDialogStep = std::function<void(CFileDialog&)>;
+
+  ScriptedUser();
+  ~ScriptedUser() override;
+  ScriptedUser(const ScriptedUser&) = delete;
+  ScriptedUser& operator=(const ScriptedUser&) = delete;
+
+  // Message boxes.
+  ScriptedMessages& messages() { return messages_; }
+  ScriptedUser& ExpectBox(const std::string& text, int answer = IDOK);
+
+  // The next dialog of the template runs the step when it has opened.
+  ScriptedUser& OnDialog(UINT templateId, DialogStep step);
+  // When the next dialog of the template has nothing more to do (its queue is empty), the step
+  // runs with it: the second act of a dialog, after a box its first one caused.
+  ScriptedUser& WhenIdle(UINT templateId, DialogStep step);
+  // The next file dialog confirms the path (relative: to the folder it opened in) or is cancelled;
+  // or runs a step of the test's own, which ends it (ConfirmPath or CancelDialog).
+  ScriptedUser& ChooseFile(const std::string& path);
+  ScriptedUser& CancelFileDialog();
+  ScriptedUser& OnFileDialog(FileDialogStep step);
+  // At the n-th call (1, 2, ...) of the long operations' loops, a key-down goes into the queue
+  // first (for the innermost modal dialog, else the focus window, else the newest window).
+  ScriptedUser& KeyAtPump(unsigned call, UINT virtualKey);
+
+  const std::vector<ShownFileDialog>& fileDialogs() const { return fileDialogs_; }
+  // The templates of the dialogs that opened, in order.
+  const std::vector<UINT>& dialogsOpened() const { return opened_; }
+
+  void Run(CFileDialog& dialog) override;
+
+ private:
+  void opened(CDialog& dialog);
+  bool idle(CDialog& dialog);
+  void pump(unsigned call);
+
+  ScriptedMessages messages_;
+  std::map<UINT, std::deque<DialogStep>> dialogSteps_;
+  std::map<UINT, std::deque<DialogStep>> idleSteps_;
+  std::deque<FileDialogStep> fileSteps_;
+  std::multimap<unsigned, UINT> keys_;
+  std::vector<ShownFileDialog> fileDialogs_;
+  std::vector<UINT> opened_;
+  FileDialogService* previousFiles_ = nullptr;
+};
+
+// What a step does as the user would.
+// Clicks the button (an automatic check box toggles); the dialog hears BN_CLICKED.
+void ClickButton(CDialog& dialog, int id);
+// Types the text into the edit (replacing it); the dialog hears EN_CHANGE.
+void TypeText(CDialog& dialog, int id, const std::string& text);
+// A key-down for the window, as from the keyboard.
+void PressKey(CWnd& window, UINT virtualKey);
