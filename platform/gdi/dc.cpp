@@ -933,6 +933,42 @@ BOOL CDC::DrawImage(int x, int y, int width, int height, const QImage& picture, 
   return TRUE;
 }
 
+BOOL CDC::ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip, CRgn* update, RECT* updateRect) {
+  RECT area;
+  if (scroll != nullptr) {
+    area = *scroll;
+  } else {
+    GetClipBox(&area);
+  }
+  if (clip != nullptr && !IntersectRect(&area, &area, clip)) SetRectEmpty(&area);
+  QRegion uncovered;
+  if (!IsRectEmpty(&area)) {
+    RECT moved = area;
+    OffsetRect(&moved, dx, dy);
+    RECT dest;
+    const int saved = SaveDC();
+    IntersectClipRect(area.left, area.top, area.right, area.bottom);
+    if (IntersectRect(&dest, &moved, &area)) {
+      BitBlt(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, this, dest.left - dx, dest.top - dy,
+             SRCCOPY);
+    } else {
+      SetRectEmpty(&dest);
+    }
+    RestoreDC(saved);
+    uncovered = QRegion(FromRect(area));
+    if (!IsRectEmpty(&dest)) uncovered -= QRegion(FromRect(dest));
+  }
+  if (update != nullptr && update->m_hObject != 0) {
+    auto d = GdiLookupAs<RegionData>(update->m_hObject, GdiKind::Region);
+    if (d) d->region = uncovered;
+  }
+  if (updateRect != nullptr) {
+    const QRect b = uncovered.boundingRect();
+    *updateRect = uncovered.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+  }
+  return TRUE;
+}
+
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
   if (icon == nullptr || icon->image.isNull()) return FALSE;
   const raster::Surface& s = Surface();

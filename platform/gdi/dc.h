@@ -200,6 +200,9 @@ class CDC {
   // the source rectangle (top-down pixels) into the destination rectangle (logical coordinates).
   BOOL DrawImage(int x, int y, int width, int height, const QImage& picture, int xSrc, int ySrc, int srcWidth,
                  int srcHeight, DWORD rop, bool smooth);
+  // Moves the pixels of `scroll` (within `clip`) by dx, dy; what the move uncovered is returned
+  // in `update` and `updateRect` (either may be null), logical coordinates.
+  BOOL ScrollDC(int dx, int dy, const RECT* scroll, const RECT* clip, CRgn* update, RECT* updateRect);
   BOOL DrawIcon(int x, int y, HICON icon);
   BOOL DrawIcon(POINT p, HICON icon) { return DrawIcon(p.x, p.y, icon); }
 

@@ -44,7 +44,7 @@ int CDC::DeviceFontHeight() const {
 
 void CDC::DrawTextLine(const QString& text, int imageX, int imageBaseline, const QRect* clipImage, const int* dx) const {
   const raster::Surface& s = Surface();
-  if (s.empty() || text.isEmpty() || !state_.fontData) return;
+  if (s.empty() || text.isEmpty() || !state_.fontData || !FontsAvailable()) return;
   const ResolvedFont& rf = ResolveFont(*state_.fontData, DeviceFontHeight());
   QPainter p(s.image());
   p.setRenderHint(QPainter::TextAntialiasing, false);
@@ -82,7 +82,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* r, const char* text
   if (dx != nullptr) {
     for (qsizetype i = 0; i < qs.size(); ++i) width += ScaleX(dx[i]);
   } else {
-    width = QFontMetrics(rf.font).horizontalAdvance(qs);
+    width = TextAdvance(rf, qs);
   }
   const bool updateCp = (state_.textAlign & TA_UPDATECP) != 0;
   CPoint ref = updateCp ? ToImage(state_.currentPos.x, state_.currentPos.y) : ToImage(x, y);
@@ -120,7 +120,7 @@ CSize CDC::GetTextExtent(const char* text, int count) const {
   if (!state_.fontData) return CSize(0, 0);
   const ResolvedFont& rf = ResolveFont(*state_.fontData, DeviceFontHeight());
   const QString qs = TextToQString(text, count);
-  SIZE size{qs.isEmpty() ? 0 : QFontMetrics(rf.font).horizontalAdvance(qs), rf.height()};
+  SIZE size{qs.isEmpty() ? 0 : TextAdvance(rf, qs), rf.height()};
   DPtoLP(&size);
   return CSize(size);
 }
@@ -164,7 +164,6 @@ int CDC::DrawText(const char* text, int count, RECT* r, UINT format) {
   QString qs = TextToQString(text, count);
   if (!(format & DT_NOPREFIX)) qs = StripPrefixes(qs);
   const ResolvedFont& rf = ResolveFont(*state_.fontData, DeviceFontHeight());
-  const QFontMetrics fm(rf.font);
   if (format & DT_EXPANDTABS) qs.replace(QLatin1Char('\t'), QString(8, QLatin1Char(' ')));
 
   QRect box = ImageRect(r->left, r->top, r->right, r->bottom);
@@ -189,7 +188,7 @@ int CDC::DrawText(const char* text, int count, RECT* r, UINT format) {
       QString line;
       for (const QString& w : words) {
         const QString candidate = line.isEmpty() ? w : line + QLatin1Char(' ') + w;
-        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > box.width()) {
+        if (!line.isEmpty() && TextAdvance(rf, candidate) > box.width()) {
           lines << line;
           line = w;
         } else {
@@ -200,7 +199,7 @@ int CDC::DrawText(const char* text, int count, RECT* r, UINT format) {
     }
   }
   int maxWidth = 0;
-  for (const QString& l : lines) maxWidth = std::max(maxWidth, static_cast<int>(fm.horizontalAdvance(l)));
+  for (const QString& l : lines) maxWidth = std::max(maxWidth, TextAdvance(rf, l));
   const int total = lineHeight * static_cast<int>(lines.size());
   SIZE logical{maxWidth, total};
   DPtoLP(&logical);
@@ -222,7 +221,7 @@ int CDC::DrawText(const char* text, int count, RECT* r, UINT format) {
   raster::Fill bk;
   bk.color = ColorToPixel(state_.bkColor);
   for (const QString& l : lines) {
-    const int w = fm.horizontalAdvance(l);
+    const int w = TextAdvance(rf, l);
     int x = box.left();
     if (format & DT_CENTER) {
       x = box.left() + (box.width() - w) / 2;

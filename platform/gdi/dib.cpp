@@ -233,3 +233,91 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, in
             xSrc, static_cast<int>(first), static_cast<int>(width), static_cast<int>(last - first), SRCCOPY, false);
   return static_cast<int>(scanLines);
 }
+
+// ---- device bitmaps and DIBs ----
+
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage) {
+  if (header == nullptr || header->biWidth <= 0 || header->biHeight == 0) return 0;
+  HBITMAP bm = CreateCompatibleBitmap(dc, header->biWidth, std::abs(header->biHeight));
+  if (bm == 0 || !(init & CBM_INIT)) return bm;
+  const LONG h = std::abs(header->biHeight);
+  if (SetDIBits(dc, bm, 0, static_cast<UINT>(h), bits, info, usage) == 0) {
+    DeleteObject(bm);
+    return 0;
+  }
+  return bm;
+}
+
+int SetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+              UINT usage) {
+  QImage* target = BitmapImage(bitmap);
+  if (target == nullptr || target->isNull() || info == nullptr || bits == nullptr || scanLines == 0) return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(static_cast<void*>(&h), info, sizeof h);
+  if (!DibHeaderValid(h)) return 0;
+  const long long H = std::abs(h.biHeight);
+  if (startScan >= H) return 0;
+  scanLines = static_cast<UINT>(std::min<long long>(scanLines, H - startScan));
+  BITMAPINFOHEADER band = h;
+  band.biHeight = h.biHeight > 0 ? static_cast<LONG>(scanLines) : -static_cast<LONG>(scanLines);
+  std::vector<BYTE> head(DibHeaderBytes(h));
+  std::memcpy(head.data(), info, head.size());
+  std::memcpy(head.data(), &band, sizeof band);
+  const QImage picture = DecodeDib(reinterpret_cast<const BITMAPINFO*>(head.data()), bits, usage, {});
+  if (picture.isNull()) return 0;
+  // The band's first picture row in the whole picture, top first.
+  const long long top = h.biHeight > 0 ? H - startScan - scanLines : startScan;
+  for (int j = 0; j < picture.height(); ++j) {
+    const long long y = top + j;
+    if (y < 0 || y >= target->height()) continue;
+    const int n = std::min(picture.width(), target->width());
+    std::memcpy(target->scanLine(static_cast<int>(y)), picture.constScanLine(j), static_cast<std::size_t>(n) * 4);
+  }
+  return static_cast<int>(scanLines);
+}
+
+int GetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info, UINT /*usage*/) {
+  QImage* source = BitmapImage(bitmap);
+  if (source == nullptr || info == nullptr) return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(static_cast<void*>(&h), info, sizeof h);
+  if (bits == nullptr || h.biBitCount == 0) {
+    h.biSize = 40;
+    h.biWidth = source->width();
+    h.biHeight = source->height();
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(DibImageBytes(h));
+    std::memcpy(static_cast<void*>(info), &h, sizeof h);
+    return bits == nullptr ? 1 : 0;
+  }
+  if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) {
+    return 0;
+  }
+  const long long H = std::abs(h.biHeight);
+  if (startScan >= H) return 0;
+  scanLines = static_cast<UINT>(std::min<long long>(scanLines, H - startScan));
+  const std::size_t rowBytes = DibRowBytes(h.biWidth, h.biBitCount);
+  auto* out = static_cast<BYTE*>(bits);
+  for (UINT j = 0; j < scanLines; ++j) {
+    // Row j of the output band is DIB row startScan + j, counted as the DIB counts rows.
+    const long long dibRow = static_cast<long long>(startScan) + j;
+    const long long y = h.biHeight > 0 ? H - 1 - dibRow : dibRow;
+    BYTE* dst = out + j * rowBytes;
+    std::memset(dst, 0, rowBytes);
+    if (y < 0 || y >= source->height()) continue;
+    const auto* src = reinterpret_cast<const std::uint32_t*>(source->constScanLine(static_cast<int>(y)));
+    const int n = std::min<int>(h.biWidth, source->width());
+    for (int x = 0; x < n; ++x) {
+      const std::uint32_t p = src[x];
+      BYTE* q = dst + static_cast<std::size_t>(x) * (h.biBitCount / 8);
+      q[0] = static_cast<BYTE>(p & 0xFF);
+      q[1] = static_cast<BYTE>((p >> 8) & 0xFF);
+      q[2] = static_cast<BYTE>((p >> 16) & 0xFF);
+      if (h.biBitCount == 32) q[3] = 0;
+    }
+  }
+  return static_cast<int>(scanLines);
+}

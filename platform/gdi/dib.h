@@ -29,3 +29,17 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, const std
 // The same for a packed DIB (header, colour table, pixels in one block of `size` bytes); the sizes
 // are checked against the block.
 QImage DecodePackedDib(const void* packed, std::size_t size);
+
+// Device bitmaps from and to DIBs.
+constexpr DWORD CBM_INIT = 4;
+// A device bitmap of the header's size; with CBM_INIT its pixels come from `bits` and `info`.
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage);
+// Copies rows [startScan, startScan + scanLines) of the DIB (counted as the DIB counts them:
+// from the bottom for a bottom-up DIB) into the bitmap; the number of rows copied.
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+              UINT usage);
+// Reads rows of the bitmap as a 24- or 32-bit DIB described by `info` (its width, height and bit
+// count; with 0 bits per pixel, or null `bits`, only the header is filled in: 32 bits, the size
+// and the image size). The number of rows read, 0 on failure.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info, UINT usage);

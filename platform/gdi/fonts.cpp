@@ -1,6 +1,7 @@
 #include "platform/gdi/fonts.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cctype>
@@ -55,6 +56,13 @@ QString MapFontFace(const char* face, BYTE pitchAndFamily) {
   return QString::fromLatin1(face);
 }
 
+bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+int TextAdvance(const ResolvedFont& font, const QString& text) {
+  if (!FontsAvailable()) return font.aveCharWidth * static_cast<int>(text.size());
+  return QFontMetrics(font.font).horizontalAdvance(text);
+}
+
 const ResolvedFont& ResolveFont(FontData& font, int deviceHeight) {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
@@ -67,6 +75,16 @@ const ResolvedFont& ResolveFont(FontData& font, int deviceHeight) {
   int cell = deviceHeight > 0 ? deviceHeight : 0;
   int pixelSize = deviceHeight < 0 ? -deviceHeight : 0;
   if (deviceHeight == 0) cell = 16;
+  if (!FontsAvailable()) {
+    // Estimated metrics of a sans-serif face, so that layout code still gets sizes.
+    const int h = cell > 0 ? cell : (pixelSize * 9 + 4) / 8;
+    r.ascent = (h * 4 + 2) / 5;
+    r.descent = h - r.ascent;
+    r.internalLeading = h - (cell > 0 ? (h * 8 + 4) / 9 : pixelSize);
+    r.aveCharWidth = std::max(1, h / 2);
+    r.maxCharWidth = h;
+    return r;
+  }
   if (cell > 0) {
     // The largest character size whose cell (ascent + descent) fits the height asked for.
     QFontMetrics big(MakeFont(lf, family, 100));

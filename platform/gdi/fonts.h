@@ -23,5 +23,10 @@ QString MapFontFace(const char* face, BYTE pitchAndFamily);
 // `deviceHeight` is the description's height after mapping to device units (same sign rules:
 // positive is the cell height, negative the character height, 0 the default).
 const ResolvedFont& ResolveFont(FontData& font, int deviceHeight);
+// Whether glyphs can be had: a Qt GUI application exists. Without one, fonts have estimated
+// metrics and text is measured by them but not drawn.
+bool FontsAvailable();
+// The advance width of a line of text in the font.
+int TextAdvance(const ResolvedFont& font, const QString& text);
 // Converts program text (UTF-8, or Latin-1 where it is not valid UTF-8) to a QString.
 QString TextToQString(const char* text, int count);

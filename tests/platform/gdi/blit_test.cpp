@@ -127,3 +127,20 @@ TEST(Blits, MemoryContextDrawsIntoItsBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Blits, ScrollDCMovesPixelsAndReportsWhatItUncovered) {
+  Canvas c(6, 3);
+  for (int x = 0; x < 6; ++x) c.dc.SetPixel(x, 1, x % 2 ? RGB(0, 0, 0) : RGB(255, 0, 0));
+  CRgn update;
+  update.CreateRectRgn(0, 0, 0, 0);
+  CRect scroll(0, 0, 6, 3), uncovered;
+  ASSERT_TRUE(c.dc.ScrollDC(-2, 0, &scroll, &scroll, &update, &uncovered));
+  EXPECT_EQ(c.Art({{RGB(255, 0, 0), 'r'}}), Picture({"......", "r#r#r#", "......"}));
+  EXPECT_EQ(uncovered, CRect(4, 0, 6, 3));
+  EXPECT_TRUE(update.PtInRegion(5, 1));
+  EXPECT_FALSE(update.PtInRegion(3, 1));
+}
+
+}  // namespace

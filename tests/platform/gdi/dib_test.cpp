@@ -115,3 +115,32 @@ TEST(Dibs, DrawDibDrawsThroughTheSameRoutine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dibs, DeviceBitmapsRoundTripThroughDibs) {
+  const std::vector<BYTE> dib = PackedDib8(false);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  HBITMAP bm = CreateDIBitmap(nullptr, &info->bmiHeader, CBM_INIT, dib.data() + 56, info, DIB_RGB_COLORS);
+  ASSERT_NE(bm, 0u);
+  BITMAPINFO query{};
+  ASSERT_EQ(GetDIBits(nullptr, bm, 0, 2, nullptr, &query, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(query.bmiHeader.biWidth, 3);
+  EXPECT_EQ(query.bmiHeader.biHeight, 2);
+  // Read back as a bottom-up 24-bit DIB: rows padded to 12 bytes, bottom row first.
+  BITMAPINFO out{};
+  out.bmiHeader.biSize = 40;
+  out.bmiHeader.biWidth = 3;
+  out.bmiHeader.biHeight = 2;
+  out.bmiHeader.biPlanes = 1;
+  out.bmiHeader.biBitCount = 24;
+  std::vector<BYTE> rows(24);
+  ASSERT_EQ(GetDIBits(nullptr, bm, 0, 2, rows.data(), &out, DIB_RGB_COLORS), 2);
+  const std::vector<BYTE> expected{255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0,    // b # r
+                                   0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};  // r g b
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(GetDIBits(nullptr, 12345, 0, 2, rows.data(), &out, DIB_RGB_COLORS), 0);
+  DeleteObject(bm);
+}
+
+}  // namespace
