@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/maker/brlavi_internal.h"
-#if __has_include("platform/vfw/avifile.h")
 #include "platform/vfw/avifile.h"
 #include "platform/win/global_memory.h"
 
@@ -192,14 +191,3 @@ LONG AviRead(const char* path, LONG first, void* buffer, LONG bytes, LONG sample
 }
 
 }  // namespace brlavi
-#else
-namespace brlavi {
-bool AviMainHeader(const char*, VideoMainHeader*) { return false; }
-bool AviVideoStreamInfo(const char*, VideoStreamInfo*) { return false; }
-bool AviAudioStreamInfo(const char*, AudioStreamInfo*) { return false; }
-bool AviVideoFormat(const char*, BITMAPINFOHEADER*) { return false; }
-bool AviAudioFormat(const char*, PCMWAVEFORMAT*) { return false; }
-void* AviFrame(const char*, LONG) { return nullptr; }
-LONG AviRead(const char*, LONG, void*, LONG, LONG) { return -1; }
-}  // namespace brlavi
-#endif
