@@ -9,6 +9,7 @@
 #include "platform/maker/brlavi.h"
 #include "platform/vfw/avifile.h"
 #include "platform/win/global_memory.h"
+#include "tests/platform/maker/header_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -89,33 +90,8 @@ void WriteAvi(const std::string& path, bool withAudio) {
   AVIFileRelease(file);
 }
 
-VideoFileHeader ReadAll(const std::string& path, int results[5]) {
-  VideoFileHeader h;
-  std::memset(static_cast<void*>(&h), 0xAB, sizeof h);
-  results[0] = BRL_AVIMAINHEADER(path.c_str(), &h.main);
-  results[1] = BRL_AVIVIDEOSTREAMINFO(path.c_str(), &h.video);
-  results[2] = BRL_AVIVIDEOSTREAMFORMAT(path.c_str(), &h.videoFormat);
-  results[3] = BRL_AVIAUDIOSTREAMFORMAT(path.c_str(), &h.audioFormat);
-  results[4] = BRL_AVIAUDIOSTREAMINFO(path.c_str(), &h.audio);
-  return h;
-}
+using namespace header_checks;
 
-DWORD At32(const VideoFileHeader& h, std::size_t off) {
-  const auto b = MediaHeaderBytes(h);
-  return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (static_cast<DWORD>(b[off + 3]) << 24);
-}
-WORD At16(const VideoFileHeader& h, std::size_t off) {
-  const auto b = MediaHeaderBytes(h);
-  return static_cast<WORD>(b[off] | (b[off + 1] << 8));
-}
-
-template <typename Block>
-bool AllZero(const Block& b) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&b);
-  for (std::size_t i = 0; i < sizeof b; ++i)
-    if (p[i] != 0) return false;
-  return true;
-}
 
 TEST(BrlaviAvi, HeaderBlocksOfAnAviWithSound) {
   TempDir dir;
