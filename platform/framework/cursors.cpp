@@ -1,7 +1,5 @@
 #include "platform/framework/cursors.h"
 
-#include "platform/gdi/resources.h"
-
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
@@ -94,12 +92,7 @@ HCURSOR LoadCursor(int instance, UINT id) {
 HCURSOR LoadCursorResource(UINT id) {
   auto& m = resourceCursors();
   auto it = m.find(id);
-  if (it != m.end()) return it->second.get();
-  // Not registered: the program's own cursor pictures (resources/images/cursors).
-  ResourceImage picture;
-  if (!haveGui() || !FindResourceImage(ResourceType::Cursor, id, nullptr, &picture)) return nullptr;
-  RegisterCursorResource(id, picture.image, picture.hotspot.x, picture.hotspot.y);
-  return m[id].get();
+  return it != m.end() ? it->second.get() : nullptr;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -22,9 +22,9 @@ class CDC;
 using HDC = CDC*;
 
 struct IconData;
-// Icons loaded from the program's resources (see resources.h). Cursors belong to the window
-// layer, which takes their pictures from resources.h.
+// Icons and cursors loaded from the program's resources (see resources.h).
 using HICON = const IconData*;
+using HCURSOR = const IconData*;
 
 // Mix modes of pens and brush interiors (binary raster operations).
 constexpr int R2_BLACK = 1;

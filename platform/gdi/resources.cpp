@@ -19,7 +19,7 @@ namespace {
 struct Registry {
   std::mutex mutex;
   ResourceImageSource source;
-  std::map<UINT, std::unique_ptr<IconData>> loaded;  // own and standard icons, by id
+  std::map<std::pair<int, UINT>, std::unique_ptr<IconData>> loaded;  // own and standard, by kind and id
   std::vector<std::unique_ptr<IconData>> fromSource;                 // from an installed source
 };
 
@@ -112,9 +112,10 @@ HBITMAP LoadBitmap(const char* name) {
 
 namespace {
 
+bool IsStandardCursor(UINT id) { return (id >= IDC_ARROW && id <= IDC_UPARROW) || (id >= IDC_SIZE && id <= IDC_HELP); }
 bool IsStandardIcon(UINT id) { return id >= IDI_APPLICATION && id <= IDI_ASTERISK; }
 
-// A plain picture for a standard icon.
+// A plain picture for a standard cursor or icon; the window layer shows the system's own.
 QImage StandardPicture(int size) {
   QImage img(size, size, QImage::Format_ARGB32);
   img.fill(0);
@@ -124,9 +125,8 @@ QImage StandardPicture(int size) {
   return img;
 }
 
-}  // namespace
-
-HICON LoadIcon(UINT id) {
+HICON LoadShared(ResourceType type, UINT id) {
+  const int kind = type == ResourceType::Icon ? 1 : 2;
   ResourceImageSource source;
   {
     std::lock_guard<std::mutex> lock(Reg().mutex);
@@ -134,10 +134,11 @@ HICON LoadIcon(UINT id) {
   }
   if (source) {
     ResourceImage found;
-    if (source(ResourceType::Icon, id, nullptr, &found) && !found.image.isNull()) {
+    if (source(type, id, nullptr, &found) && !found.image.isNull()) {
       auto data = std::make_unique<IconData>();
       data->id = id;
       data->image = found.image.convertToFormat(QImage::Format_ARGB32);
+      data->hotspot = found.hotspot;
       std::lock_guard<std::mutex> lock(Reg().mutex);
       Reg().fromSource.push_back(std::move(data));
       return Reg().fromSource.back().get();
@@ -145,24 +146,30 @@ HICON LoadIcon(UINT id) {
   }
   {
     std::lock_guard<std::mutex> lock(Reg().mutex);
-    auto it = Reg().loaded.find(id);
+    auto it = Reg().loaded.find({kind, id});
     if (it != Reg().loaded.end()) return it->second.get();
   }
   auto data = std::make_unique<IconData>();
   data->id = id;
   ResourceImage own;
-  if (FindProgramImage(ResourceType::Icon, id, nullptr, &own)) {
+  if (FindProgramImage(type, id, nullptr, &own)) {
     data->image = own.image;
-  } else if (IsStandardIcon(id)) {
+    data->hotspot = own.hotspot;
+  } else if ((type == ResourceType::Cursor && IsStandardCursor(id)) || (type == ResourceType::Icon && IsStandardIcon(id))) {
     data->standardId = id;
     data->image = StandardPicture(32);
   } else {
     return nullptr;
   }
   std::lock_guard<std::mutex> lock(Reg().mutex);
-  auto& slot = Reg().loaded[id];
+  auto& slot = Reg().loaded[{kind, id}];
   if (!slot) slot = std::move(data);
   return slot.get();
 }
 
-HICON LoadStandardIcon(UINT id) { return IsStandardIcon(id) ? LoadIcon(id) : nullptr; }
+}  // namespace
+
+HICON LoadIcon(UINT id) { return LoadShared(ResourceType::Icon, id); }
+HCURSOR LoadCursor(UINT id) { return LoadShared(ResourceType::Cursor, id); }
+HCURSOR LoadStandardCursor(UINT id) { return IsStandardCursor(id) ? LoadShared(ResourceType::Cursor, id) : nullptr; }
+HICON LoadStandardIcon(UINT id) { return IsStandardIcon(id) ? LoadShared(ResourceType::Icon, id) : nullptr; }

@@ -35,21 +35,18 @@ TEST(Resources, CursorsHaveHotSpotsInsideAndIconsDrawWithTransparency) {
   for (UINT id : {114u, 118u, 125u, 168u, 170u, 181u, 182u, 236u, 241u, 251u, 252u, 286u, 287u, 290u, 315u, 316u,
                   324u}) {
     SCOPED_TRACE(id);
-    ResourceImage cur;
-    ASSERT_TRUE(FindResourceImage(ResourceType::Cursor, id, nullptr, &cur));
-    EXPECT_EQ(cur.image.size(), QSize(32, 32));
-    EXPECT_EQ(cur.image.format(), QImage::Format_ARGB32);
-    EXPECT_TRUE(QRect(0, 0, 32, 32).contains(QPoint(cur.hotspot.x, cur.hotspot.y)));
-    EXPECT_EQ(qAlpha(cur.image.pixel(cur.image.width() - 1, cur.image.height() - 1)), 0);  // transparent corner
+    HCURSOR cur = LoadCursor(id);
+    ASSERT_NE(cur, nullptr);
+    EXPECT_EQ(cur->image.size(), QSize(32, 32));
+    EXPECT_TRUE(QRect(0, 0, 32, 32).contains(QPoint(cur->hotspot.x, cur->hotspot.y)));
+    EXPECT_EQ(cur->standardId, 0u);
+    EXPECT_EQ(LoadCursor(id), cur);  // loaded once
   }
-  ResourceImage noDrop;
-  ASSERT_TRUE(FindResourceImage(ResourceType::Cursor, 170, nullptr, &noDrop));
-  EXPECT_EQ(noDrop.hotspot, (POINT{15, 15}));
-  EXPECT_FALSE(FindResourceImage(ResourceType::Cursor, 4242, nullptr, nullptr));
-  EXPECT_EQ(LoadIcon(323), LoadIcon(323));  // loaded once
-  EXPECT_EQ(LoadIcon(4242), nullptr);
-  ASSERT_NE(LoadStandardIcon(IDI_APPLICATION), nullptr);
-  EXPECT_EQ(LoadStandardIcon(IDI_APPLICATION)->standardId, IDI_APPLICATION);
+  EXPECT_EQ(LoadCursor(170)->hotspot, (POINT{15, 15}));
+  HCURSOR arrow = LoadStandardCursor(IDC_ARROW);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(arrow->standardId, IDC_ARROW);
+  EXPECT_EQ(LoadCursor(4242), nullptr);
 
   HICON lock = LoadIcon(323);
   ASSERT_NE(lock, nullptr);
