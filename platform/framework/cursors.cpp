@@ -3,42 +3,32 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
-#include <map>
-#include <memory>
-
-struct CursorShape {
-  UINT id = 0;
-  QCursor cursor;
-};
 
 namespace {
 
-std::map<UINT, std::unique_ptr<CursorShape>>& systemCursors() {
-  static std::map<UINT, std::unique_ptr<CursorShape>> m;
-  return m;
-}
-
-std::map<UINT, std::unique_ptr<CursorShape>>& resourceCursors() {
-  static std::map<UINT, std::unique_ptr<CursorShape>> m;
-  return m;
-}
-
-Qt::CursorShape systemShape(UINT id, bool* known) {
-  *known = true;
+Qt::CursorShape standardShape(UINT id) {
   switch (id) {
-    case IDC_ARROW: return Qt::ArrowCursor;
     case IDC_IBEAM: return Qt::IBeamCursor;
     case IDC_WAIT: return Qt::WaitCursor;
     case IDC_CROSS: return Qt::CrossCursor;
     case IDC_UPARROW: return Qt::UpArrowCursor;
+    case IDC_SIZE:
     case IDC_SIZEALL: return Qt::SizeAllCursor;
     case IDC_SIZENWSE: return Qt::SizeFDiagCursor;
     case IDC_SIZENESW: return Qt::SizeBDiagCursor;
     case IDC_SIZEWE: return Qt::SizeHorCursor;
     case IDC_SIZENS: return Qt::SizeVerCursor;
     case IDC_NO: return Qt::ForbiddenCursor;
-    default: *known = false; return Qt::ArrowCursor;
+    case IDC_APPSTARTING: return Qt::BusyCursor;
+    case IDC_HELP: return Qt::WhatsThisCursor;
+    default: return Qt::ArrowCursor;
   }
+}
+
+QCursor qtCursorOf(HCURSOR c) {
+  if (c == nullptr) return QCursor(Qt::BlankCursor);
+  if (c->standardId != 0 || c->image.isNull()) return QCursor(standardShape(c->standardId != 0 ? c->standardId : c->id));
+  return QCursor(QPixmap::fromImage(c->image), c->hotspot.x, c->hotspot.y);
 }
 
 HCURSOR& current() {
@@ -66,45 +56,10 @@ bool haveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()
 
 }  // namespace
 
-void RegisterCursorResource(UINT id, const QImage& image, int hotX, int hotY) {
-  auto shape = std::make_unique<CursorShape>();
-  shape->id = id;
-  shape->cursor = QCursor(QPixmap::fromImage(image), hotX, hotY);
-  resourceCursors()[id] = std::move(shape);
-}
-
-HCURSOR LoadCursor(int instance, UINT id) {
-  if (instance != 0) return LoadCursorResource(id);
-  auto& m = systemCursors();
-  auto it = m.find(id);
-  if (it != m.end()) return it->second.get();
-  bool known = false;
-  const Qt::CursorShape shape = systemShape(id, &known);
-  if (!known) return nullptr;
-  auto c = std::make_unique<CursorShape>();
-  c->id = id;
-  c->cursor = QCursor(shape);
-  HCURSOR h = c.get();
-  m[id] = std::move(c);
-  return h;
-}
-
-HCURSOR LoadCursorResource(UINT id) {
-  auto& m = resourceCursors();
-  auto it = m.find(id);
-  return it != m.end() ? it->second.get() : nullptr;
-}
-
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = current();
   current() = cursor;
-  if (target() != nullptr && haveGui()) {
-    if (cursor != nullptr) {
-      target()->setCursor(cursor->cursor);
-    } else {
-      target()->setCursor(Qt::BlankCursor);
-    }
-  }
+  if (target() != nullptr && haveGui()) target()->setCursor(qtCursorOf(cursor));
   return previous;
 }
 
@@ -155,7 +110,7 @@ ArrowOverWait::~ArrowOverWait() {
 
 Qt::CursorShape CurrentCursorShape() {
   if (haveGui() && QApplication::overrideCursor() != nullptr) return QApplication::overrideCursor()->shape();
-  if (current() != nullptr) return current()->cursor.shape();
+  if (current() != nullptr) return qtCursorOf(current()).shape();
   return Qt::ArrowCursor;
 }
 

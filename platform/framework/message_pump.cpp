@@ -72,7 +72,12 @@ void scheduleWake() {
 }
 
 void feedFromQt() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (QCoreApplication::instance() == nullptr) return;
+  // What is being drawn through device contexts that are out shows while the drawing goes on.
+  for (CWnd* w : AllWindows()) {
+    if (w->HasLiveDCs()) w->ShowBackingImage();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 struct TakeOptions {

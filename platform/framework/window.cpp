@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/framework/cursors.h"
+#include "platform/gdi/dc.h"
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window_widget.h"
 
@@ -202,6 +203,25 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
   DestroyWindow();
+  for (CDC* dc : dcs_) delete dc;
+}
+
+CDC* CWnd::GetDC() {
+  if (widget_ == nullptr || !hasBacking_) return nullptr;
+  auto* dc = new CDC(&backing_, DeviceKind::Display);
+  dcs_.push_back(dc);
+  ++liveDCs_;
+  return dc;
+}
+
+int CWnd::ReleaseDC(CDC* dc) {
+  auto it = std::find(dcs_.begin(), dcs_.end(), dc);
+  if (dc == nullptr || it == dcs_.end()) return 0;
+  dcs_.erase(it);
+  delete dc;
+  --liveDCs_;
+  ShowBackingImage();
+  return 1;
 }
 
 BOOL CWnd::Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -220,6 +240,17 @@ BOOL CWnd::Create(const std::string& title, DWORD style, const RECT& rect, CWnd*
 }
 
 void CWnd::Attach(QWidget* widget, CWnd* parent, int id) {
+  static const bool metricsSet = [] {
+    // Display contexts report the real screen's size, at the resolution the dialogs are laid out for.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      DisplayMetrics m = GetDisplayMetrics();
+      m.width = screen->geometry().width();
+      m.height = screen->geometry().height();
+      SetDisplayMetrics(m);
+    }
+    return true;
+  }();
+  (void)metricsSet;
   widget_ = widget;
   parent_ = parent;
   id_ = id;
@@ -586,7 +617,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const UINT hit = LOWORD(static_cast<DWORD>(lParam));
       const UINT mouse = HIWORD(static_cast<DWORD>(lParam));
       const framework_detail::CursorTargetScope target(widget_);
-      if (!OnSetCursor(this, hit, mouse)) SetCursor(LoadCursor(0, IDC_ARROW));
+      if (!OnSetCursor(this, hit, mouse)) SetCursor(LoadStandardCursor(IDC_ARROW));
       return TRUE;
     }
     case WM_SIZE: OnSize(flags, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;

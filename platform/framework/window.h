@@ -14,6 +14,7 @@
 #include "platform/framework/messages.h"
 
 class QWidget;
+class CDC;
 
 // Styles of Create.
 constexpr DWORD WS_CHILD = 0x40000000;
@@ -127,6 +128,15 @@ class CWnd {
   // Shows what was drawn into the backing image (the part given, or all) without a paint.
   void ShowBackingImage(const RECT* rect = nullptr);
 
+  // A device context over the client area for drawing outside a paint (drag feedback, progress
+  // bars); what it draws shows on the screen as the queue is read and when it is released.
+  CDC* GetDC();
+  CDC* GetWindowDC() { return GetDC(); }
+  // 1 when the context was this window's.
+  int ReleaseDC(CDC* dc);
+  // Whether a device context of the window is out (its drawing is shown as the queue is read).
+  bool HasLiveDCs() const { return liveDCs_ > 0; }
+
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   UINT SetTimer(UINT id, UINT elapse);
@@ -172,7 +182,8 @@ class CWnd {
 
  private:
   friend class WindowWidget;
-  friend class WindowRegistry;
+  friend class CPaintDC;
+  friend class CClientDC;
   void Detach();
 
   QWidget* widget_ = nullptr;
@@ -186,6 +197,8 @@ class CWnd {
   QRegion paintRegion_;
   COLORREF background_ = 0x00FFFFFF;
   bool destroying_ = false;
+  int liveDCs_ = 0;
+  std::vector<CDC*> dcs_;
 };
 
 // The same as the members, for code that holds window pointers.

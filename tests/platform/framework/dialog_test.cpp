@@ -8,6 +8,7 @@
 
 #include "platform/framework/dialog.h"
 #include "platform/framework/message_pump.h"
+#include "platform/framework/window_dc.h"
 #include "tests/platform/framework/framework_fixtures.h"
 #include "tests/support/scripted_user.h"
 
@@ -90,15 +91,59 @@ TEST(DialogTable, ModelessDialogShowsWhatIsDrawnIntoItsImageWithoutAPaint) {
   ASSERT_TRUE(dialog.Create());
   PumpWaitingMessages();
   const int paints = dialog.paints;
-  {
-    QPainter p(dialog.BackingImage());
-    p.fillRect(QRect(45, 205, 110, 14), QColor(255, 0, 0));
-  }
-  dialog.ShowBackingImage();
+  CDC* dc = dialog.GetDC();
+  ASSERT_NE(dc, nullptr);
+  CBrush red(RGB(255, 0, 0));
+  CBrush* old = dc->SelectObject(&red);
+  dc->PatBlt(45, 205, 110, 14, PATCOPY);
+  dc->SelectObject(old);
+  EXPECT_EQ(dialog.ReleaseDC(dc), 1);
+  EXPECT_EQ(dialog.ReleaseDC(dc), 0) << "released once only";
   const QImage shown = dialog.GetWidget()->grab().toImage();
   EXPECT_EQ(shown.pixel(100, 210) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(shown.pixel(200, 210) & 0xFFFFFF, 0xC0C0C0u);
   EXPECT_EQ(dialog.paints, paints);
+}
+
+// Paints its whole client area blue through the paint context.
+class BluePainter : public CWnd {
+ public:
+  int paints = 0;
+  RECT painted{};
+
+ protected:
+  void OnPaint() override {
+    ++paints;
+    CPaintDC dc(this);
+    painted = dc.m_ps.rcPaint;
+    RECT all;
+    GetClientRect(&all);
+    dc.FillSolidRect(&all, RGB(0, 0, 255));
+  }
+};
+
+TEST(WindowPaint, UpdateStepErasesAndPaintsOnlyTheInvalidRegion) {
+  BluePainter w;
+  ASSERT_TRUE(w.Create("paint", WS_VISIBLE, RECT{0, 0, 60, 40}, nullptr));
+  PumpWaitingMessages();
+  EXPECT_EQ(w.paints, 1);
+  {
+    CClientDC dc(&w);
+    RECT all{0, 0, 60, 40};
+    dc.FillSolidRect(&all, RGB(0, 255, 0));
+  }
+  const RECT part{10, 5, 20, 15};
+  w.InvalidateRect(&part);
+  w.UpdateWindow();
+  EXPECT_EQ(w.paints, 2);
+  EXPECT_EQ(w.painted, part);
+  const QImage& image = *w.BackingImage();
+  EXPECT_EQ(image.pixel(10, 5) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(19, 14) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(20, 14) & 0xFFFFFF, 0x00FF00u) << "outside the invalid region nothing changes";
+  EXPECT_EQ(image.pixel(9, 5) & 0xFFFFFF, 0x00FF00u);
+  w.UpdateWindow();
+  EXPECT_EQ(w.paints, 2) << "a valid window is not painted";
 }
 
 TEST(DialogTable, TemplatesAreFoundByIdAndAMissingOneFails) {

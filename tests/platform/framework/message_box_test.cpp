@@ -129,20 +129,18 @@ TEST(WaitCursor, NestsByCountAndRestoreBringsItBack) {
   EXPECT_EQ(WaitCursorCount(), 0) << "an extra end does not go below zero";
 }
 
-TEST(Cursors, SystemAndResourceCursorsAreLoadedById) {
-  HCURSOR arrow = LoadCursor(0, IDC_ARROW);
-  ASSERT_NE(arrow, nullptr);
-  EXPECT_EQ(CursorId(arrow), IDC_ARROW);
-  EXPECT_EQ(LoadCursor(0, IDC_ARROW), arrow);
-  EXPECT_EQ(LoadCursorResource(4242), nullptr);
-  QImage image(32, 32, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  RegisterCursorResource(4242, image, 3, 4);
-  HCURSOR own = LoadCursorResource(4242);
-  ASSERT_NE(own, nullptr);
-  EXPECT_EQ(CursorId(own), 4242u);
-  HCURSOR before = SetCursor(own);
-  EXPECT_EQ(GetCursor(), own);
+TEST(Cursors, SetCursorShowsTheShapeOverTheWindowThatAsks) {
+  QWidget widget;
+  const framework_detail::CursorTargetScope target(&widget);
+  HCURSOR cross = LoadStandardCursor(IDC_CROSS);
+  ASSERT_NE(cross, nullptr);
+  EXPECT_EQ(CursorId(cross), IDC_CROSS);
+  HCURSOR before = SetCursor(cross);
+  EXPECT_EQ(GetCursor(), cross);
+  EXPECT_EQ(widget.cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(CurrentCursorShape(), Qt::CrossCursor);
+  SetCursor(LoadStandardCursor(IDC_ARROW));
+  EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
   SetCursor(before);
 }
 
