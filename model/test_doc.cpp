@@ -7,6 +7,7 @@
 #include "model/app_state.h"
 #include "model/event_store.h"
 #include "model/movie_ranges.h"
+#include "model/preview_media.h"
 #include "model/selected_clip.h"
 
 namespace {
@@ -34,6 +35,7 @@ CTestDoc::CTestDoc() {
 }
 
 CTestDoc::~CTestDoc() {
+  ClosePreviewMedia(this);
   // What the document still owns (DeleteContents frees it when the document closes).
   FreeEventList(&eventList);
   FreeEventList(&undoList);
