@@ -31,7 +31,11 @@ std::uint32_t GetAviDurationMs(const char* path, VideoFileHeader* header) {
   // Audio is optional: a file without it keeps zeroed audio blocks.
   BRL_AVIAUDIOSTREAMFORMAT(path, &header->audioFormat);
   BRL_AVIAUDIOSTREAMINFO(path, &header->audio);
-  if (!haveMain || !haveFormat) return 0;
+  if (!haveMain || !haveFormat) {
+    // No movie (a sound file fills a main header of its own kind): nothing of it is kept.
+    *header = VideoFileHeader{};
+    return 0;
+  }
   const VideoMainHeader& m = header->main;
   if (m.rate == 0) return 0;
   const Wide ms = static_cast<Wide>(m.scale) * m.length * 1000 / m.rate;

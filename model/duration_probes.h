@@ -15,5 +15,6 @@ std::uint32_t GetWaveDurationMs(const char* path, WaveFileHeader* header);
 
 // An AVI, FLC or FLI file: header is zeroed, then its five blocks are filled by the movie access
 // library. The result is scale x frame count x 1000 / rate of the main header (0 when the rate is
-// 0, at most 0xFFFFFFFF). 0 when the main header or the video format cannot be read.
+// 0, at most 0xFFFFFFFF). 0 and a zeroed header when the main header or the video format cannot
+// be read.
 std::uint32_t GetAviDurationMs(const char* path, VideoFileHeader* header);

@@ -129,7 +129,9 @@ std::int16_t PreviewFramesPerSecond(DWORD rate, DWORD scale) {
 PreviewFrameRange ComputePreviewFrameRange(LONG playInMs, LONG playOutMs, std::int16_t fps, LONG streamStart,
                                            LONG frameCount) {
   const std::int64_t lastOfSource = static_cast<std::int64_t>(streamStart) + frameCount - 1;
-  const std::int64_t first = std::max<std::int64_t>(MsToFrames(playInMs, fps), streamStart);
+  std::int64_t first = std::max<std::int64_t>(MsToFrames(playInMs, fps), streamStart);
+  // A play-in past the end of the source shows its last frame.
+  if (frameCount > 0) first = std::min(first, lastOfSource);
   std::int64_t last = std::min<std::int64_t>(MsToFrames(playOutMs, fps), lastOfSource) - 1;
   if (last < first) last = first;
   return {static_cast<LONG>(first), static_cast<LONG>(std::min<std::int64_t>(last, 0x7FFFFFFF))};

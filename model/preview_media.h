@@ -26,8 +26,9 @@ struct PreviewFrameRange {
   LONG last = 0;
 };
 // The frames of a play range (ms) that the preview may show, for a source of frameCount frames
-// numbered from streamStart: the play-in frame, at least streamStart; the frame before the
-// play-out frame, at most the last frame of the source and never before first.
+// numbered from streamStart: the play-in frame, at least streamStart and (for a source with
+// frames) at most its last frame; the frame before the play-out frame, at most the frame before
+// the last frame of the source and never before first.
 PreviewFrameRange ComputePreviewFrameRange(LONG playInMs, LONG playOutMs, std::int16_t fps, LONG streamStart,
                                            LONG frameCount);
 
