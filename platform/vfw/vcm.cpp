@@ -185,7 +185,11 @@ class VideoCompressor {
       ctx->qmin = 1;
       ctx->qmax = std::max(scale, 2);
     }
-    if (codec->id == AV_CODEC_ID_MJPEG) ctx->color_range = AVCOL_RANGE_JPEG;
+    if (codec->id == AV_CODEC_ID_MJPEG) {
+      ctx->color_range = AVCOL_RANGE_JPEG;
+      // The standard Huffman tables: what every Motion JPEG reader expects.
+      if (ctx->priv_data) av_opt_set(ctx->priv_data, "huffman", "default", 0);
+    }
     if (codec->id == AV_CODEC_ID_H264 && ctx->priv_data) {
       av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
       av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
