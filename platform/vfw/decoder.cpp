@@ -51,7 +51,12 @@ std::vector<RGBQUAD> ReadPalette(const std::vector<BYTE>& f, const BITMAPINFOHEA
   return pal;
 }
 
-bool SizeOk(LONG w, LONG h) { return w > 0 && w <= kMaxDimension && h != 0 && h >= -kMaxDimension && h <= kMaxDimension; }
+// A frame of at most 16384 pixels a side and 4096 x 4096 pixels in all (a hostile header asks for
+// no more memory than that).
+bool SizeOk(LONG w, LONG h) {
+  if (w <= 0 || w > kMaxDimension || h == 0 || h < -kMaxDimension || h > kMaxDimension) return false;
+  return static_cast<long long>(w) * std::abs(h) <= 4096LL * 4096LL;
+}
 
 // ---- uncompressed DIB ------------------------------------------------------------------------
 class DibDecoder : public FrameDecoder {
