@@ -166,7 +166,8 @@ void CDC::AttachImage(QImage* image, const RECT* area, DeviceKind kind) {
   external_ = image;
   state_.bitmap = 0;
   state_.bitmapData.reset();
-  if (image != nullptr && area == nullptr) {
+  wholeImage_ = image != nullptr && area == nullptr;
+  if (wholeImage_) {
     area_ = RECT{0, 0, image->width(), image->height()};
   } else if (area != nullptr) {
     area_ = *area;
@@ -178,6 +179,7 @@ void CDC::AttachImage(QImage* image, const RECT* area, DeviceKind kind) {
 
 void CDC::DetachImage() {
   external_ = nullptr;
+  wholeImage_ = false;
   area_ = RECT{};
   InvalidateSurface();
 }
@@ -213,7 +215,7 @@ QImage* CDC::Target() const {
 QImage* CDC::GetImage() const { return Target(); }
 
 RECT CDC::GetDeviceArea() const {
-  if (memory_) {
+  if (memory_ || wholeImage_) {
     QImage* t = Target();
     return t ? RECT{0, 0, t->width(), t->height()} : RECT{};
   }
@@ -233,7 +235,11 @@ QRegion CDC::DeviceClipLimit() const {
 }
 
 const raster::Surface& CDC::Surface() const {
-  if (surfaceDirty_ || !surface_) {
+  // The image may have been resized (a window's backing image) since the clip was worked out.
+  QImage* target = Target();
+  const QSize size = target ? target->size() : QSize();
+  if (surfaceDirty_ || !surface_ || size != surfaceImageSize_) {
+    surfaceImageSize_ = size;
     QRegion r = DeviceClipLimit();
     if (state_.hasClip) r &= state_.clip;
     const RECT a = GetDeviceArea();

@@ -270,6 +270,8 @@ class CDC {
 
   QImage* external_ = nullptr;      // a window's or page's image
   RECT area_{};                     // device area in image pixels
+  bool wholeImage_ = false;         // the area follows the image's size (it may be resized)
+  mutable QSize surfaceImageSize_;  // the image size the cached surface was made for
   bool hasSystemClip_ = false;
   QRegion systemClip_;              // device coordinates
   DeviceKind kind_ = DeviceKind::Display;

@@ -86,3 +86,23 @@ TEST(Clipping, RegionsCombine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Clipping, AnImageResizedUnderALiveContextIsDrawnWithinItsNewSize) {
+  QImage backing(20, 10, QImage::Format_RGB32);
+  backing.fill(0xFFFFFFFFu);
+  CDC dc(&backing);
+  dc.PatBlt(0, 0, 20, 10, BLACKNESS);
+  backing = QImage(6, 4, QImage::Format_RGB32);  // the window shrank
+  backing.fill(0xFFFFFFFFu);
+  dc.PatBlt(0, 0, 20, 10, BLACKNESS);
+  dc.MoveTo(0, 3);
+  dc.LineTo(50, 3);
+  EXPECT_EQ(backing.pixel(5, 3), 0xFF000000u);
+  RECT box;
+  dc.GetClipBox(&box);
+  EXPECT_EQ(CRect(box), CRect(0, 0, 6, 4));
+}
+
+}  // namespace
