@@ -244,14 +244,13 @@ TEST_F(ImageLibTest, StaleAndUnknownHandlesFailCleanly) {
   EXPECT_FALSE(FileExists(dir_.file("x.bmp")));
 }
 
-// Every save format written by the library reads back with its size and pixels.
+// Every save format written by the library reads back with its size and pixels, from a 24-bit
+// image and from the same image reduced to 8 bits (as 8-bit image sequences are saved).
 TEST_F(ImageLibTest, EachSaveFormatReadsBack) {
   const int w = 9, h = 6;
-  // Few colours, so that GIF's 256-colour limit keeps them exactly.
+  // Few colours, so that GIF's and the reduction's 256-colour limit keeps them exactly.
   const auto colour = [](int x, int y) { return Rgb{(x % 3) * 100, (y % 2) * 200, ((x + y) % 4) * 60}; };
   auto dib = MakeDib24(w, h, colour);
-  const IMGHANDLE img = ImgFromDib(dib.data(), dib.size());
-  ASSERT_GE(img, 0);
   struct Case {
     const char* name;
     int code;
@@ -260,30 +259,38 @@ TEST_F(ImageLibTest, EachSaveFormatReadsBack) {
                {"plain.tif", 0, 0},    {"lzw.tif", 9, 0},   {"a.TIF", -1, 0},   {"a.gif", -1, 0},
                {"a.pcx", -1, 0},       {"a.tga", -1, 0},    {"a.pct", -1, 0},   {"a.jpg", -1, 255},  // lossy: see JpegQuality
                {"frame001", 1, 0},     {"frame002", 9, 0}};
-  for (const Case& c : cases) {
-    const std::string path = dir_.file(c.name);
-    ASSERT_EQ(ImgSave(img, path, c.code), 0) << c.name;
-    BITMAPINFOHEADER info;
-    ASSERT_EQ(ImgFileInfo(path, &info), 0) << c.name;
-    EXPECT_EQ(info.biWidth, w) << c.name;
-    EXPECT_EQ(info.biHeight, h) << c.name;
-    const IMGHANDLE back = ImgLoad(path);
-    ASSERT_GE(back, 0) << c.name;
-    const Dib d = TakeDib(back);
-    EXPECT_EQ(d.width, w) << c.name;
-    EXPECT_EQ(d.height, h) << c.name;
-    EXPECT_EQ(d.bits, info.biBitCount) << c.name << ": file information and image disagree";
-    int wrong = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) wrong += Near(d.At(x, y), colour(x, y), c.tolerance) ? 0 : 1;
-    EXPECT_EQ(wrong, 0) << c.name;
-    ImgFree(back);
+  for (const bool reduced : {false, true}) {
+    const IMGHANDLE img = ImgFromDib(dib.data(), dib.size());
+    ASSERT_GE(img, 0);
+    if (reduced) {
+      ASSERT_EQ(ImgReduceTo8(img, 8, 0, 0, 256), 0);
+    }
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.name) + (reduced ? " (8-bit)" : " (24-bit)");
+      const std::string path = dir_.file(c.name);
+      ASSERT_EQ(ImgSave(img, path, c.code), 0) << what;
+      BITMAPINFOHEADER info;
+      ASSERT_EQ(ImgFileInfo(path, &info), 0) << what;
+      EXPECT_EQ(info.biWidth, w) << what;
+      EXPECT_EQ(info.biHeight, h) << what;
+      const IMGHANDLE back = ImgLoad(path);
+      ASSERT_GE(back, 0) << what;
+      const Dib d = TakeDib(back);
+      EXPECT_EQ(d.width, w) << what;
+      EXPECT_EQ(d.height, h) << what;
+      EXPECT_EQ(d.bits, info.biBitCount) << what << ": file information and image disagree";
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) wrong += Near(d.At(x, y), colour(x, y), c.tolerance) ? 0 : 1;
+      EXPECT_EQ(wrong, 0) << what;
+      ImgFree(back);
+    }
+    // Without a known extension, the save code names the format.
+    EXPECT_EQ(ReadFileBytes(dir_.file("frame001")).substr(0, 2), "BM");
+    EXPECT_EQ(ReadFileBytes(dir_.file("frame002")).substr(0, 2), "II");
+    EXPECT_LT(ImgSave(img, dir_.file("a.xyz"), -1), 0);
+    ImgFree(img);
   }
-  // Without a known extension, the save code names the format.
-  EXPECT_EQ(ReadFileBytes(dir_.file("frame001")).substr(0, 2), "BM");
-  EXPECT_EQ(ReadFileBytes(dir_.file("frame002")).substr(0, 2), "II");
-  EXPECT_LT(ImgSave(img, dir_.file("a.xyz"), -1), 0);
-  ImgFree(img);
 }
 
 TEST_F(ImageLibTest, CompressedFormsAreCompressed) {
@@ -453,6 +460,40 @@ TEST_F(ImageLibTest, DamagedAndHostileFilesFail) {
   EXPECT_LT(ImgFileInfo(dir_.file("missing.bmp"), &info), 0);
   EXPECT_LT(ImgLoad(dir_.path()), 0);
   EXPECT_EQ(ImgLiveImages(), live);
+}
+
+// A WordPerfect graphic (read only: no program here writes one), made byte by byte: an 8-bit
+// bitmap record of 4 x 3 pixels with a three-colour map, rows run-length coded as literals.
+TEST_F(ImageLibTest, WordPerfectGraphicLoads) {
+  const int w = 4, h = 3;
+  auto u16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  auto record = [](int type, const std::string& body) {
+    return std::string{static_cast<char>(type), static_cast<char>(body.size())} + body;
+  };
+  std::string file = std::string("\xFFWPC", 4) + u16(16) + u16(0) + "\x01\x16\x01\x00" + u16(0) + u16(0);
+  file += record(0x0F, std::string("\x01\x00", 2) + u16(w) + u16(h));
+  file += record(0x0E, u16(0) + u16(3) + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF", 9));
+  std::string rows;
+  for (int y = 0; y < h; ++y) {
+    rows += static_cast<char>(w);
+    for (int x = 0; x < w; ++x) rows += static_cast<char>((x + y) % 3);
+  }
+  file += record(0x0B, u16(w) + u16(h) + u16(8) + u16(75) + u16(75) + rows);
+  file += record(0x10, "");
+  const std::string path = dir_.write("pic.WPG", file);
+  BITMAPINFOHEADER info;
+  ASSERT_EQ(ImgFileInfo(path, &info), 0);
+  EXPECT_EQ(info.biWidth, w);
+  EXPECT_EQ(info.biHeight, h);
+  const IMGHANDLE img = ImgLoad(path);
+  ASSERT_GE(img, 0);
+  const Dib d = TakeDib(img);
+  const Rgb colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) EXPECT_TRUE(Near(d.At(x, y), colours[(x + y) % 3], 0)) << x << "," << y;
+  ImgFree(img);
+  // Cut inside its bitmap record, the file is refused.
+  EXPECT_LT(ImgLoad(dir_.write("cut.wpg", file.substr(0, file.size() - 8))), 0);
 }
 
 // Files written by the independent gm program, one per extension the program reads.
