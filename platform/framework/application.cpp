@@ -58,6 +58,8 @@ int CWinApp::Run() {
   return ExitInstance();
 }
 
+void CWinApp::SetDialogBkColor(COLORREF /*background*/, COLORREF /*text*/) {}
+
 CWinApp* AfxGetApp() { return theApp(); }
 
 CWnd* AfxGetMainWnd() { return theApp() != nullptr ? theApp()->m_pMainWnd : nullptr; }

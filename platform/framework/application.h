@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/framework/messages.h"
+#include "platform/gdi/resources.h"
 
 class CWinApp {
  public:
@@ -24,6 +25,15 @@ class CWinApp {
   virtual BOOL PreTranslateMessage(MSG* msg);
   // The run loop, until a quit request; then ExitInstance. Returns its result.
   virtual int Run();
+
+  // The program's cursors and icons (resources/images) and the standard ones.
+  HCURSOR LoadCursor(UINT id) const { return ::LoadCursor(id); }
+  HCURSOR LoadStandardCursor(UINT id) const { return ::LoadStandardCursor(id); }
+  HICON LoadIcon(UINT id) const { return ::LoadIcon(id); }
+  // Dialogs keep their grey background and black text; the 3-D control look is the platform's
+  // own here, so these only record the colours.
+  void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));
+  BOOL Enable3dControls() { return TRUE; }
 
   CWnd* m_pMainWnd = nullptr;
   std::string m_appName;

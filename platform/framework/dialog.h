@@ -18,6 +18,13 @@
 // The dialog background.
 constexpr COLORREF kDialogBackground = RGB(192, 192, 192);
 
+// The 3-D control library of the old system: its look is the platform's own here.
+constexpr WORD CTL3D_ALL = 0xFFFF;
+inline BOOL Ctl3dRegister(int /*instance*/) { return TRUE; }
+inline BOOL Ctl3dUnregister(int /*instance*/) { return TRUE; }
+inline BOOL Ctl3dAutoSubclass(int /*instance*/) { return TRUE; }
+inline BOOL Ctl3dSubclassDlg(CWnd* /*dialog*/, WORD /*controls*/) { return TRUE; }
+
 class CDialog : public CWnd {
  public:
   // A dialog of a registered template.

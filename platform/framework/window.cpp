@@ -12,6 +12,7 @@
 
 #include "platform/framework/cursors.h"
 #include "platform/gdi/dc.h"
+#include "platform/win/message_box.h"
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window_widget.h"
 
@@ -579,6 +580,22 @@ void CWnd::ResizeBacking(int width, int height) {
     invalid_ &= QRegion(0, 0, width, height);
   }
   framework_detail::WakeUp();
+}
+
+int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  return ::MessageBox(text, caption.empty() ? ProgramName() : caption, flags);
+}
+
+void CWnd::BeginWaitCursor() { ::BeginWaitCursor(); }
+void CWnd::EndWaitCursor() { ::EndWaitCursor(); }
+void CWnd::RestoreWaitCursor() { ::RestoreWaitCursor(); }
+
+int GetSystemMetrics(int index) {
+  RECT r;
+  CWnd::GetDesktopWindow()->GetWindowRect(&r);
+  if (index == SM_CXSCREEN) return r.right - r.left;
+  if (index == SM_CYSCREEN) return r.bottom - r.top;
+  return 0;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -137,6 +137,12 @@ class CWnd {
   // Whether a device context of the window is out (its drawing is shown as the queue is read).
   bool HasLiveDCs() const { return liveDCs_ > 0; }
 
+  // A message box owned by this window (the program's name as caption when none is given).
+  int MessageBox(const std::string& text, const std::string& caption = std::string(), UINT flags = 0);
+  void BeginWaitCursor();
+  void EndWaitCursor();
+  void RestoreWaitCursor();
+
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   UINT SetTimer(UINT id, UINT elapse);
@@ -200,6 +206,11 @@ class CWnd {
   int liveDCs_ = 0;
   std::vector<CDC*> dcs_;
 };
+
+// The screen's size (SM_CXSCREEN, SM_CYSCREEN); 0 for other indexes.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
 
 // The same as the members, for code that holds window pointers.
 CWnd* GetDesktopWindow();
