@@ -76,6 +76,16 @@ DialogKeys* dialogKeys() {
   return filter;
 }
 
+// The first entry after startAfter (wrapping round) whose text equals text without regard to case.
+template <class TextAt>
+int findExact(int count, int startAfter, const std::string& text, TextAt textAt) {
+  for (int k = 1; k <= count; ++k) {
+    const int i = ((startAfter < 0 ? -1 : startAfter) + k) % count;
+    if (EqualsNoCase(textAt(i), text)) return i;
+  }
+  return -1;
+}
+
 int sortedPosition(const QListWidget* list, const QString& text) {
   int i = 0;
   while (i < list->count() && QString::compare(list->item(i)->text(), text, Qt::CaseInsensitive) <= 0) ++i;
@@ -382,12 +392,7 @@ std::string CListBox::GetText(int index) const {
 int CListBox::FindStringExact(int startAfter, const std::string& text) const {
   QListWidget* l = listOf(this);
   if (l == nullptr) return LB_ERR;
-  const int n = l->count();
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((startAfter < 0 ? -1 : startAfter) + k) % n;
-    if (EqualsNoCase(l->item(i)->text().toStdString(), text)) return i;
-  }
-  return LB_ERR;
+  return findExact(l->count(), startAfter, text, [l](int i) { return l->item(i)->text().toStdString(); });
 }
 
 int CListBox::SetItemData(int index, DWORD data) {
@@ -482,12 +487,7 @@ std::string CComboBox::GetLBText(int index) const {
 int CComboBox::FindStringExact(int startAfter, const std::string& text) const {
   QComboBox* c = comboOf(this);
   if (c == nullptr) return CB_ERR;
-  const int n = c->count();
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((startAfter < 0 ? -1 : startAfter) + k) % n;
-    if (EqualsNoCase(c->itemText(i).toStdString(), text)) return i;
-  }
-  return CB_ERR;
+  return findExact(c->count(), startAfter, text, [c](int i) { return c->itemText(i).toStdString(); });
 }
 
 int CComboBox::SetItemData(int index, DWORD data) {

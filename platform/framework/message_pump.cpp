@@ -224,43 +224,33 @@ void PumpWaitingMessages() {
   while (take(&m, nullptr, 0, 0, TakeOptions{})) dispatchThrough(&m);
 }
 
-bool PumpUntilEscape(MSG* escape) {
-  countPumpCall();
-  MSG m;
-  while (take(&m, nullptr, 0, 0, TakeOptions{})) {
-    if (isEscape(m)) {
-      if (escape != nullptr) *escape = m;
-      return true;
-    }
-    dispatchThrough(&m);
-  }
-  return false;
-}
+namespace {
 
-bool DropUntilEscape(MSG* escape) {
+// The loops that watch for ESC: every pending message or just one; the others dispatched or
+// dropped. Dropping loops leave update requests where they are.
+bool escapeLoop(MSG* escape, bool dispatch, bool once) {
   countPumpCall();
   TakeOptions o;
-  o.paint = false;
+  o.paint = dispatch;
   MSG m;
   while (take(&m, nullptr, 0, 0, o)) {
     if (isEscape(m)) {
       if (escape != nullptr) *escape = m;
       return true;
     }
+    if (dispatch) dispatchThrough(&m);
+    if (once) break;
   }
   return false;
 }
 
-bool TakeOneForEscape(MSG* escape) {
-  countPumpCall();
-  TakeOptions o;
-  o.paint = false;
-  MSG m;
-  if (!take(&m, nullptr, 0, 0, o)) return false;
-  if (!isEscape(m)) return false;
-  if (escape != nullptr) *escape = m;
-  return true;
-}
+}  // namespace
+
+bool PumpUntilEscape(MSG* escape) { return escapeLoop(escape, true, false); }
+
+bool DropUntilEscape(MSG* escape) { return escapeLoop(escape, false, false); }
+
+bool TakeOneForEscape(MSG* escape) { return escapeLoop(escape, false, true); }
 
 bool TakeKeyDownForEscape() {
   countPumpCall();
