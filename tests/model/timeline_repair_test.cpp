@@ -53,7 +53,9 @@ TEST_F(TimelineRepair, AClipEndMoreThan17MsBeforeItsStartIsMoved) {
     EXPECT_EQ(ClipEndOf(clip)->time, c.want);
     EXPECT_EQ(ValidateTimeline(list), 0);
     // An end within 17 ms before its start counts as at the start.
-    if (c.want >= 5000) EXPECT_TRUE(CheckEventChains(list));
+    if (c.want >= 5000) {
+      EXPECT_TRUE(CheckEventChains(list));
+    }
   }
 }
 
