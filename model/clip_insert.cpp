@@ -36,7 +36,11 @@ int BuildClipEvents(TimelineEvent* list, char kind, std::int32_t time, char trac
   clip->mediaType = mediaType;
   clip->speed = speed;
   clip->reverse = reverse;
-  if (clipName != nullptr) std::strncpy(clip->clipName, clipName, sizeof clip->clipName);
+  if (clipName != nullptr) {
+    // Up to 20 characters; a name of 20 fills the field without a terminator.
+    const std::size_t n = strnlen(clipName, sizeof clip->clipName);
+    std::memcpy(clip->clipName, clipName, n);
+  }
   clip->fileInfo = fileInfo;
 
   clip->leftVolume = CopyEnvelope(leftVolume);
