@@ -542,6 +542,11 @@ std::vector<BYTE> Writer::BuildHeader() const {
 
 LONG Writer::Finish() {
   if (!out_) return AVIERR_BADHANDLE;
+  if (streams_.empty()) {
+    // Nothing was ever added: no file is made.
+    Abandon();
+    return AVIERR_NODATA;
+  }
   LONG rc = AVIERR_OK;
   if (failed_) rc = AVIERR_FILEWRITE;
   if (rc == AVIERR_OK && !started_) rc = Start();

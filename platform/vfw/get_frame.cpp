@@ -48,10 +48,15 @@ void Restart(AviFrameGetter& g, long long key) {
 // Brings the decoder's current picture to entry t; false when it cannot.
 bool DecodeTo(AviFrameGetter& g, long long t) {
   const auto& index = g.stream->layout()->index;
-  long long key = t;
-  while (key > 0 && (index[static_cast<std::size_t>(key)].flags & AVIIF_KEYFRAME) == 0) --key;
-  const bool canContinue = !g.fresh && !g.drained && g.picture < t && g.fed >= key - 1;
-  if (!canContinue) Restart(g, key);
+  auto keyAtOrBefore = [&](long long e) {
+    while (e > 0 && (index[static_cast<std::size_t>(e)].flags & AVIIF_KEYFRAME) == 0) --e;
+    return e;
+  };
+  // Going on from the decoder's state is possible when it has been fed up to the key frame of t
+  // (frames read in order need no search for it).
+  bool canContinue = !g.fresh && !g.drained && g.picture < t;
+  if (canContinue && g.fed < t - 1) canContinue = g.fed >= keyAtOrBefore(t) - 1;
+  if (!canContinue) Restart(g, keyAtOrBefore(t));
   std::vector<BYTE> data;
   while (g.picture < t) {
     bool failed = false;

@@ -310,7 +310,18 @@ TEST_F(AviFileTest, HandlesAndModes) {
   PAVISTREAM check = nullptr;
   ASSERT_EQ(AVIStreamOpenFromFile(&check, dir.file("new.avi").c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
   EXPECT_EQ(AVIStreamLength(check), 1);
+  // A frame getter without memory for its frame does not open.
+  memtest::FailNthAllocation(1);
+  EXPECT_EQ(AVIStreamGetFrameOpen(check, nullptr), nullptr);
+  memtest::ResetFailures();
   AVIStreamRelease(check);
+
+  // A file created and released without a stream is not made at all.
+  ASSERT_EQ(AVIFileOpen(&file, dir.file("empty.avi").c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+  AVIFileRelease(file);
+  EXPECT_FALSE(FileExists(dir.file("empty.avi")));
+  // Nor one in a folder that is not there.
+  EXPECT_EQ(AVIFileOpen(&file, dir.file("no/such/folder.avi").c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_FILEOPEN);
 }
 
 TEST_F(AviFileTest, LargeFilesContinueInOpenDmlSegments) {
