@@ -226,8 +226,8 @@ LONG Writer::Write(int stream, LONG start, LONG samples, const void* data, LONG 
     if (rc != AVIERR_OK) return rc;
   }
   WriterStream& s = streams_[static_cast<std::size_t>(stream)];
-  const std::uint64_t at = start < 0 ? s.length : static_cast<std::uint64_t>(start);
-  if (at < s.length) return AVIERR_UNSUPPORTED;  // samples are written in order, never replaced
+  // Samples are never replaced: a position already written (or -1) appends at the end.
+  const std::uint64_t at = start < 0 ? s.length : std::max<std::uint64_t>(static_cast<std::uint64_t>(start), s.length);
   if (s.IsByteStream()) {
     if (bytes % static_cast<LONG>(s.info.dwSampleSize) != 0) return AVIERR_BADSIZE;
     if (at > s.length) {

@@ -40,7 +40,8 @@ class Writer {
   // A new stream; its number in *number. Streams cannot be added once samples are written.
   LONG AddStream(const AVISTREAMINFO& info, int* number);
   LONG SetFormat(int stream, const void* format, LONG size);
-  // Writes samples at start (at or after the stream's end; gaps become empty samples).
+  // Writes samples at start: gaps after the stream's end become empty samples; a position before
+  // the end appends at the end.
   LONG Write(int stream, LONG start, LONG samples, const void* data, LONG bytes, DWORD flags,
              LONG* samplesWritten, LONG* bytesWritten);
   // Marks the file as interleaved with audio leading by initialFrames video frames.

@@ -248,8 +248,9 @@ LONG AVIStreamSetFormat(PAVISTREAM stream, LONG pos, const void* format, LONG si
 // AVIERR_BUFFERTOOSMALL when the first sample does not fit.
 LONG AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples, void* buffer, LONG bufferBytes,
                    LONG* bytesRead, LONG* samplesRead);
-// Writes samples at start (the stream's current end or later: positions skipped over get empty
-// samples). flags: AVIIF_KEYFRAME.
+// Writes samples at start. Positions skipped over after the stream's end get empty samples (a
+// video frame "without change"); a position already written appends at the end, as samples are
+// never replaced. flags: AVIIF_KEYFRAME.
 LONG AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, const void* buffer, LONG bytes,
                     DWORD flags, LONG* samplesWritten, LONG* bytesWritten);
 LONG AVIStreamStart(PAVISTREAM stream);

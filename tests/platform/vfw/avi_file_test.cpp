@@ -173,8 +173,10 @@ TEST_F(AviFileTest, SkippedPositionsBecomeEmptySamplesThatRepeatThePicture) {
   ASSERT_EQ(AVIStreamWrite(video, 0, 1, f0.data() + 40, 384, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
   ASSERT_EQ(AVIStreamWrite(video, 3, 1, f3.data() + 40, 384, 0, nullptr, nullptr), AVIERR_OK);
   EXPECT_EQ(AVIStreamLength(video), 4);
-  // Samples are written in order; a position already written is refused.
-  EXPECT_EQ(AVIStreamWrite(video, 2, 1, f3.data() + 40, 384, 0, nullptr, nullptr), AVIERR_UNSUPPORTED);
+  // Samples are never replaced: writing at a position already written appends.
+  const std::vector<BYTE> f5 = MakeFrame24(16, 8, 5);
+  EXPECT_EQ(AVIStreamWrite(video, 2, 1, f5.data() + 40, 384, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
+  EXPECT_EQ(AVIStreamLength(video), 5);
   // Nothing is in place until the file is released.
   EXPECT_FALSE(FileExists(path));
   AVIStreamRelease(video);
@@ -183,7 +185,10 @@ TEST_F(AviFileTest, SkippedPositionsBecomeEmptySamplesThatRepeatThePicture) {
 
   PAVISTREAM s = nullptr;
   ASSERT_EQ(AVIStreamOpenFromFile(&s, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
-  EXPECT_EQ(AVIStreamLength(s), 4);
+  EXPECT_EQ(AVIStreamLength(s), 5);
+  std::vector<BYTE> last(384);
+  ASSERT_EQ(AVIStreamRead(s, 4, 1, last.data(), 384, nullptr, nullptr), AVIERR_OK);
+  EXPECT_EQ(0, std::memcmp(last.data(), f5.data() + 40, 384));
   LONG size = -1;
   EXPECT_EQ(AVIStreamSampleSize(s, 1, &size), 0);
   EXPECT_EQ(size, 0);
