@@ -567,6 +567,8 @@ BOOL CDC::RectVisible(const RECT* r) const {
 
 // ---- pens and brushes as fills ----
 
+bool CDC::IsMonochrome() const { return memory_ && state_.bitmapData && state_.bitmapData->bitsPixel == 1; }
+
 bool CDC::PenVisible() const { return state_.penData && state_.penData->style != PS_NULL; }
 
 int CDC::PenWidth() const {
@@ -915,7 +917,30 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
   CPoint d = ToImage(x, y);
   CPoint sp = src->ToImage(xSrc, ySrc);
   const BrushData* brush = state_.brushData.get();
-  raster::Blit(s, d.x, d.y, ScaleX(width), ScaleY(height), src->Target(), sp.x, sp.y, src->ScaleX(srcWidth),
+  // Between a monochrome bitmap and colour: colour to monochrome makes the source's background
+  // colour white and every other colour black; monochrome to colour makes white the
+  // destination's background colour and black its text colour.
+  const QImage* from = src->Target();
+  QImage converted;
+  const bool srcMono = src->IsMonochrome(), dstMono = IsMonochrome();
+  if (srcMono != dstMono) {
+    converted = from->copy();
+    const std::uint32_t key = ColorToPixel(src->state_.bkColor);
+    const std::uint32_t white = ColorToPixel(state_.bkColor), black = ColorToPixel(state_.textColor);
+    for (int yy = 0; yy < converted.height(); ++yy) {
+      auto* row = reinterpret_cast<std::uint32_t*>(converted.scanLine(yy));
+      for (int xx = 0; xx < converted.width(); ++xx) {
+        const std::uint32_t p = row[xx] | raster::kAlpha;
+        if (dstMono) {
+          row[xx] = p == key ? 0xFFFFFFFFu : 0xFF000000u;
+        } else {
+          row[xx] = p == 0xFFFFFFFFu ? white : black;
+        }
+      }
+    }
+    from = &converted;
+  }
+  raster::Blit(s, d.x, d.y, ScaleX(width), ScaleY(height), from, sp.x, sp.y, src->ScaleX(srcWidth),
                src->ScaleY(srcHeight), t, BrushFill(brush),
                state_.stretchMode == HALFTONE ? raster::Scaling::Smooth : raster::Scaling::Nearest);
   return TRUE;

@@ -259,6 +259,7 @@ class CDC {
   raster::Fill PenFill() const;
   raster::Fill BrushFill(const BrushData* brush) const;
   bool PenVisible() const;
+  bool IsMonochrome() const;  // a memory context with a monochrome bitmap selected
   bool BrushVisible(const BrushData* brush) const;
   int PenWidth() const;
   void DrawLineSegment(CPoint a, CPoint b, bool lastPixel);

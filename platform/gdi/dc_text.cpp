@@ -204,7 +204,10 @@ int CDC::DrawText(const char* text, int count, RECT* r, UINT format) {
   SIZE logical{maxWidth, total};
   DPtoLP(&logical);
   if (format & DT_CALCRECT) {
-    if (!(format & DT_WORDBREAK) || lines.size() > 1 || maxWidth < box.width()) r->right = r->left + logical.cx;
+    // Word-broken text keeps the rectangle's width unless a word is wider.
+    SIZE boxWidth{box.width(), 0};
+    DPtoLP(&boxWidth);
+    r->right = r->left + ((format & DT_WORDBREAK) ? std::max(logical.cx, boxWidth.cx) : logical.cx);
     r->bottom = r->top + logical.cy;
     return logical.cy;
   }

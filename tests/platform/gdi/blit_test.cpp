@@ -144,3 +144,33 @@ TEST(Blits, ScrollDCMovesPixelsAndReportsWhatItUncovered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The transparent-copy technique: a monochrome mask made from a picture's background colour,
+// then the mask and the picture combined onto the destination.
+TEST(Blits, MonochromeMasksFollowTheBackgroundAndTextColours) {
+  const COLORREF key = RGB(0, 255, 0), red = RGB(255, 0, 0), bg = RGB(0, 0, 200);
+  Canvas picture(3, 1, key);
+  picture.dc.SetPixel(1, 0, red);
+  CDC maskDc;
+  maskDc.CreateCompatibleDC(nullptr);
+  CBitmap mask;
+  mask.CreateBitmap(3, 1, 1, 1, nullptr);
+  CBitmap* old = maskDc.SelectObject(&mask);
+  picture.dc.SetBkColor(key);
+  maskDc.BitBlt(0, 0, 3, 1, &picture.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(maskDc.GetPixel(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(maskDc.GetPixel(1, 0), RGB(0, 0, 0));
+  Canvas screen(3, 1, bg);
+  screen.dc.BitBlt(0, 0, 3, 1, &maskDc, 0, 0, SRCAND);  // white keeps, black clears
+  picture.dc.SetPixel(0, 0, RGB(0, 0, 0));              // background of the picture made black
+  picture.dc.SetPixel(2, 0, RGB(0, 0, 0));
+  screen.dc.BitBlt(0, 0, 3, 1, &picture.dc, 0, 0, SRCPAINT);
+  EXPECT_EQ(screen.At(0, 0), bg);
+  EXPECT_EQ(screen.At(1, 0), red);
+  EXPECT_EQ(screen.At(2, 0), bg);
+  maskDc.SelectObject(old);
+}
+
+}  // namespace

@@ -153,6 +153,7 @@ TEST(Text, DrawTextFlags) {
 
   CRect words(0, 0, ext.cx + 4, 0);
   EXPECT_EQ(c.dc.DrawText("Scale Scale Scale", &words, DT_WORDBREAK | DT_CALCRECT), 3 * 14);
+  EXPECT_EQ(words, CRect(0, 0, ext.cx + 4, 3 * 14));  // the width stays
 
   struct Case {
     UINT format;
