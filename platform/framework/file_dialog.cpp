@@ -165,6 +165,11 @@ bool CFileDialog::ConfirmPath(const std::string& path) {
   return IsEnded();
 }
 
+void CFileDialog::SelectFile(const std::string& path) {
+  if (IsEnded() || path.empty()) return;
+  OnFileSelected(path.front() == '/' ? path : PathCombine(initialDir_, path));
+}
+
 void CFileDialog::OnOK() {
   if (!IsEnded()) EndDialog(IDOK);
 }
@@ -241,6 +246,9 @@ class QtFileDialogs : public FileDialogService {
     if (!d.GetInitialName().empty() && !IsWildcardName(d.GetInitialName())) {
       fd.selectFile(QString::fromStdString(d.GetInitialName()));
     }
+    QObject::connect(&fd, &QFileDialog::currentChanged, [&d](const QString& path) {
+      if (!path.isEmpty() && !QFileInfo(path).isDir()) d.SelectFile(path.toStdString());
+    });
     // The template's own controls go below the Qt dialog's.
     QWidget* panel = d.GetWidget();
     if (panel != nullptr) {

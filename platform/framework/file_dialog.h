@@ -87,8 +87,12 @@ class CFileDialog : public CDialog {
   // dialog has ended.
   bool ConfirmPath(const std::string& path);
   void CancelDialog() { EndDialog(IDCANCEL); }
+  // The user selected a file in the list (relative: to the folder the dialog opened in).
+  void SelectFile(const std::string& path);
 
  protected:
+  // A file of the list was selected: its full path.
+  virtual void OnFileSelected(const std::string& /*path*/) {}
   // Accepts the confirmed path (unless a handler ended the dialog already).
   void OnOK() override;
 

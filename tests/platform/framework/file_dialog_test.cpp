@@ -3,6 +3,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/framework/file_dialog.h"
@@ -190,6 +193,28 @@ TEST_F(FileDialogs, TemplateControlsAreReachedByIdAndOkMayEndTheDialogByCancel) 
   EXPECT_EQ(GetCurrentDir(), dir_.file("frames"));
 }
 
+class PreviewingDialog : public CFileDialog {
+ public:
+  PreviewingDialog() : CFileDialog(TRUE, "gy", nullptr, OFN_HIDEREADONLY, "*.gy | *.gy ||") {}
+  std::vector<std::string> selected;
+
+ protected:
+  void OnFileSelected(const std::string& path) override { selected.push_back(path); }
+};
+
+TEST_F(FileDialogs, SelectionInTheListReachesTheDialogWithItsFullPath) {
+  SetCurrentDir(dir_.path());
+  ScriptedUser user;
+  user.OnFileDialog([](CFileDialog& d) {
+    d.SelectFile("one.gy");
+    d.SelectFile("two.gy");
+    d.ConfirmPath("two.gy");
+  });
+  PreviewingDialog dlg;
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.selected, (std::vector<std::string>{dir_.file("one.gy"), dir_.file("two.gy")}));
+}
+
 TEST_F(FileDialogs, UnexpectedFileDialogFailsTheTest) {
   EXPECT_NONFATAL_FAILURE(
       {
@@ -199,6 +224,42 @@ TEST_F(FileDialogs, UnexpectedFileDialogFailsTheTest) {
         d.DoModal();
       },
       "unexpected file dialog \"Open Timeline File\"");
+}
+
+}  // namespace
+
+namespace {
+
+// The Qt dialog itself: the name typed gets the default extension, the folder shown becomes the
+// current directory, and the filters and title are the dialog's.
+TEST_F(FileDialogs, QtDialogConfirmsATypedNameInTheFolderItShows) {
+  std::filesystem::create_directories(dir_.file("clips"));
+  SetCurrentDir(dir_.file("clips"));
+  FileDialogService* before = SetFileDialogService(nullptr);
+  InstallQtFileDialogService();
+  QStringList filters;
+  QString title;
+  QTimer::singleShot(0, [&] {
+    auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (fd == nullptr) {
+      ADD_FAILURE() << "no file dialog is showing";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    filters = fd->nameFilters();
+    title = fd->windowTitle();
+    fd->selectFile("movie");
+    QMetaObject::invokeMethod(fd, "accept");
+  });
+  CFileDialog dlg(FALSE, "avi", "*.AVI", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.avi | *.avi | *.AVI | *.AVI ||");
+  dlg.m_title = "Save As AVI File";
+  const int result = dlg.DoModal();
+  SetFileDialogService(before);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dlg.GetPathName(), dir_.file("clips/movie.avi"));
+  EXPECT_EQ(GetCurrentDir(), dir_.file("clips"));
+  EXPECT_EQ(title.toStdString(), "Save As AVI File");
+  EXPECT_EQ(filters, (QStringList{"*.avi", "*.AVI"}));
 }
 
 }  // namespace
