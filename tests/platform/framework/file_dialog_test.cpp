@@ -161,7 +161,7 @@ class PrefixDialog : public CFileDialog {
   }
 };
 
-TEST_F(FileDialogs, TemplateControlsAreReachedByIdAndOkMayEndTheDialogByCancel) {
+void RegisterPrefixTemplate() {
   DialogTemplate t;
   t.id = 9536;
   t.caption = "Image Sequence Output Location and Prefix";
@@ -175,6 +175,10 @@ TEST_F(FileDialogs, TemplateControlsAreReachedByIdAndOkMayEndTheDialogByCancel) 
       {kFileNameEditId, ControlKind::Edit, "", 95, 94, 9, 12, kControlHidden},
   };
   RegisterDialogTemplate(t);
+}
+
+TEST_F(FileDialogs, TemplateControlsAreReachedByIdAndOkMayEndTheDialogByCancel) {
+  RegisterPrefixTemplate();
   std::filesystem::create_directories(dir_.file("frames"));
   SetCurrentDir(dir_.path());
   ScriptedUser user;
@@ -260,6 +264,41 @@ TEST_F(FileDialogs, QtDialogConfirmsATypedNameInTheFolderItShows) {
   EXPECT_EQ(GetCurrentDir(), dir_.file("clips"));
   EXPECT_EQ(title.toStdString(), "Save As AVI File");
   EXPECT_EQ(filters, (QStringList{"*.avi", "*.AVI"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileDialogs, QtDialogCarriesTheTemplatesOwnControls) {
+  RegisterPrefixTemplate();
+  std::filesystem::create_directories(dir_.file("frames"));
+  SetCurrentDir(dir_.path());
+  FileDialogService* before = SetFileDialogService(nullptr);
+  InstallQtFileDialogService();
+  PrefixDialog dlg;
+  bool embedded = false;
+  QTimer::singleShot(0, [&] {
+    auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (fd == nullptr) {
+      ADD_FAILURE() << "no file dialog is showing";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    CWnd* edit = dlg.GetDlgItem(1001);
+    embedded = edit != nullptr && fd->isAncestorOf(edit->GetWidget()) && edit->IsWindowVisible();
+    dlg.SetDlgItemText(1001, "abc1");
+    fd->setDirectory(QString::fromStdString(dir_.file("frames")));
+    fd->selectFile(QString::fromStdString(dir_.file("frames")));
+    QMetaObject::invokeMethod(fd, "accept");
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  SetFileDialogService(before);
+  EXPECT_TRUE(embedded);
+  EXPECT_TRUE(dlg.accepted);
+  EXPECT_EQ(dlg.prefix, "abc1");
+  EXPECT_EQ(dlg.folder, dir_.file("frames"));
+  EXPECT_FALSE(dlg.IsCreated());
 }
 
 }  // namespace
