@@ -172,6 +172,27 @@ QImage DecodePackedDib(const void* packed, std::size_t size) {
 // ---- the device context's DIB calls ----
 
 namespace {
+
+// Decodes the rows a DIB call was given: scanLines rows from startScan on (counted as the DIB
+// counts them), a picture of those rows of its own. Clamps scanLines to the picture; a null
+// image on a bad header or when no row is left.
+QImage DecodeBand(const BITMAPINFO* info, const void* bits, UINT usage, const std::vector<PALETTEENTRY>& palette,
+                  UINT startScan, UINT* scanLines, BITMAPINFOHEADER* header) {
+  if (info == nullptr || bits == nullptr || *scanLines == 0) return QImage();
+  BITMAPINFOHEADER& h = *header;
+  std::memcpy(static_cast<void*>(&h), info, sizeof h);
+  if (!DibHeaderValid(h)) return QImage();
+  const long long H = std::abs(h.biHeight);
+  if (startScan >= H) return QImage();
+  *scanLines = static_cast<UINT>(std::min<long long>(*scanLines, H - startScan));
+  BITMAPINFOHEADER band = h;
+  band.biHeight = h.biHeight > 0 ? static_cast<LONG>(*scanLines) : -static_cast<LONG>(*scanLines);
+  std::vector<BYTE> head(DibHeaderBytes(h));
+  std::memcpy(head.data(), info, head.size());
+  std::memcpy(head.data(), &band, sizeof band);
+  return DecodeDib(reinterpret_cast<const BITMAPINFO*>(head.data()), bits, usage, palette);
+}
+
 std::vector<PALETTEENTRY> PaletteOf(HPALETTE pal) {
   std::vector<PALETTEENTRY> out(256);
   const UINT n = GetPaletteEntries(pal, 0, 256, out.data());
@@ -207,21 +228,8 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, 
 
 int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
                            UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage) {
-  if (info == nullptr || bits == nullptr || scanLines == 0) return 0;
   BITMAPINFOHEADER h;
-  std::memcpy(static_cast<void*>(&h), info, sizeof h);
-  if (!DibHeaderValid(h)) return 0;
-  const long long H = std::abs(h.biHeight);
-  if (startScan >= H) return 0;
-  scanLines = static_cast<UINT>(std::min<long long>(scanLines, H - startScan));
-  // The rows given are a band of the picture: a picture of scanLines rows of its own.
-  BITMAPINFOHEADER band = h;
-  band.biHeight = h.biHeight > 0 ? static_cast<LONG>(scanLines) : -static_cast<LONG>(scanLines);
-  std::vector<BYTE> head(DibHeaderBytes(h));
-  std::memcpy(head.data(), info, head.size());
-  std::memcpy(head.data(), &band, sizeof band);
-  const QImage picture = DecodeDib(reinterpret_cast<const BITMAPINFO*>(head.data()), bits, usage,
-                                   PaletteOf(state_.palette));
+  const QImage picture = DecodeBand(info, bits, usage, PaletteOf(state_.palette), startScan, &scanLines, &h);
   if (picture.isNull()) return 0;
   // The source rectangle's top row within the band; rows the band does not hold stay untouched.
   const long long top = h.biHeight > 0 ? static_cast<long long>(startScan) + scanLines - ySrc - static_cast<long long>(height)
@@ -252,20 +260,11 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 int SetDIBits(HDC /*dc*/, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
               UINT usage) {
   QImage* target = BitmapImage(bitmap);
-  if (target == nullptr || target->isNull() || info == nullptr || bits == nullptr || scanLines == 0) return 0;
+  if (target == nullptr || target->isNull()) return 0;
   BITMAPINFOHEADER h;
-  std::memcpy(static_cast<void*>(&h), info, sizeof h);
-  if (!DibHeaderValid(h)) return 0;
-  const long long H = std::abs(h.biHeight);
-  if (startScan >= H) return 0;
-  scanLines = static_cast<UINT>(std::min<long long>(scanLines, H - startScan));
-  BITMAPINFOHEADER band = h;
-  band.biHeight = h.biHeight > 0 ? static_cast<LONG>(scanLines) : -static_cast<LONG>(scanLines);
-  std::vector<BYTE> head(DibHeaderBytes(h));
-  std::memcpy(head.data(), info, head.size());
-  std::memcpy(head.data(), &band, sizeof band);
-  const QImage picture = DecodeDib(reinterpret_cast<const BITMAPINFO*>(head.data()), bits, usage, {});
+  const QImage picture = DecodeBand(info, bits, usage, {}, startScan, &scanLines, &h);
   if (picture.isNull()) return 0;
+  const long long H = std::abs(h.biHeight);
   // The band's first picture row in the whole picture, top first.
   const long long top = h.biHeight > 0 ? H - startScan - scanLines : startScan;
   for (int j = 0; j < picture.height(); ++j) {

@@ -77,7 +77,9 @@ bool FindProgramImage(ResourceType type, UINT id, const char* name, ResourceImag
   return true;
 }
 
-bool FindResourceImage(ResourceType type, UINT id, const char* name, ResourceImage* out) {
+namespace {
+// Asks the installed source, if any.
+bool FindInSource(ResourceType type, UINT id, const char* name, ResourceImage* out) {
   ResourceImageSource source;
   {
     std::lock_guard<std::mutex> lock(Reg().mutex);
@@ -94,7 +96,12 @@ bool FindResourceImage(ResourceType type, UINT id, const char* name, ResourceIma
       return true;
     }
   }
-  return FindProgramImage(type, id, name, out);
+  return false;
+}
+}  // namespace
+
+bool FindResourceImage(ResourceType type, UINT id, const char* name, ResourceImage* out) {
+  return FindInSource(type, id, name, out) || FindProgramImage(type, id, name, out);
 }
 
 HBITMAP LoadBitmap(UINT id) {
@@ -127,22 +134,16 @@ QImage StandardPicture(int size) {
 
 HICON LoadShared(ResourceType type, UINT id) {
   const int kind = type == ResourceType::Icon ? 1 : 2;
-  ResourceImageSource source;
-  {
+  ResourceImage found;
+  if (FindInSource(type, id, nullptr, &found)) {
+    // A loaded module's picture: kept apart, since the module may change.
+    auto data = std::make_unique<IconData>();
+    data->id = id;
+    data->image = found.image;
+    data->hotspot = found.hotspot;
     std::lock_guard<std::mutex> lock(Reg().mutex);
-    source = Reg().source;
-  }
-  if (source) {
-    ResourceImage found;
-    if (source(type, id, nullptr, &found) && !found.image.isNull()) {
-      auto data = std::make_unique<IconData>();
-      data->id = id;
-      data->image = found.image.convertToFormat(QImage::Format_ARGB32);
-      data->hotspot = found.hotspot;
-      std::lock_guard<std::mutex> lock(Reg().mutex);
-      Reg().fromSource.push_back(std::move(data));
-      return Reg().fromSource.back().get();
-    }
+    Reg().fromSource.push_back(std::move(data));
+    return Reg().fromSource.back().get();
   }
   {
     std::lock_guard<std::mutex> lock(Reg().mutex);

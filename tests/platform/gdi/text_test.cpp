@@ -22,6 +22,13 @@ LOGFONT Arial(int height) {
   return lf;
 }
 
+// Makes the Arial font of that height and selects it.
+void UseArial(CDC& dc, CFont& font, int height) {
+  LOGFONT lf = Arial(height);
+  ASSERT_TRUE(font.CreateFontIndirect(&lf));
+  dc.SelectObject(&font);
+}
+
 TEST(Text, ArialResolvesToItsMetricTwinAtTheCellHeightAsked) {
   EXPECT_EQ(MapFontFace("Arial", 0), "Liberation Sans");
   EXPECT_EQ(MapFontFace("MS Serif", 0), "Liberation Serif");
@@ -46,9 +53,7 @@ TEST(Text, ArialResolvesToItsMetricTwinAtTheCellHeightAsked) {
 TEST(Text, BottomCentreAlignmentPlacesTheCellBottomAtY) {
   Canvas c(80, 40);
   CFont f;
-  LOGFONT lf = Arial(14);
-  f.CreateFontIndirect(&lf);
-  c.dc.SelectObject(&f);
+  UseArial(c.dc, f, 14);
   c.dc.SetTextColor(kRed);
   c.dc.SetBkMode(TRANSPARENT);
   c.dc.SetTextAlign(TA_BOTTOM | TA_CENTER);
@@ -103,9 +108,7 @@ TEST(Text, AlignmentsPlaceTopBaselineAndRight) {
 TEST(Text, ClippedTextStaysInsideItsRectangle) {
   Canvas c(60, 30);
   CFont f;
-  LOGFONT lf = Arial(14);
-  f.CreateFontIndirect(&lf);
-  c.dc.SelectObject(&f);
+  UseArial(c.dc, f, 14);
   c.dc.SetBkMode(TRANSPARENT);
   CRect r(10, 8, 22, 18);
   c.dc.ExtTextOut(5, 5, ETO_CLIPPED, &r, "WWWWWWWW");
@@ -125,9 +128,7 @@ TEST(Text, ClippedTextStaysInsideItsRectangle) {
 TEST(Text, OpaqueBackgroundFillsTheTextCell) {
   Canvas c(60, 20);
   CFont f;
-  LOGFONT lf = Arial(14);
-  f.CreateFontIndirect(&lf);
-  c.dc.SelectObject(&f);
+  UseArial(c.dc, f, 14);
   c.dc.SetBkColor(kRed);
   c.dc.TextOut(3, 2, "ab");
   const CSize ext = c.dc.GetTextExtent("ab");
@@ -138,11 +139,9 @@ TEST(Text, OpaqueBackgroundFillsTheTextCell) {
 }
 
 TEST(Text, DrawTextFlags) {
-  CFont f;
-  LOGFONT lf = Arial(14);
-  f.CreateFontIndirect(&lf);
   Canvas c(100, 60);
-  c.dc.SelectObject(&f);
+  CFont f;
+  UseArial(c.dc, f, 14);
   c.dc.SetBkMode(TRANSPARENT);
   const CSize ext = c.dc.GetTextExtent("Scale");
 
