@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/vfw/avi_layout.h"
+#include "platform/vfw/codec_tags.h"
 #include "platform/win/bytes.h"
 
 namespace avi {
@@ -523,6 +524,27 @@ class Reader {
     return true;
   }
 
+  // For a file without an index: 1 when a stored MPEG-4 (part 2) or H.264 sample starts a picture
+  // that needs no other, 0 when it does not, -1 when the codec gives no such sign.
+  int KeyFromData(DWORD compression, std::uint64_t offset, std::uint64_t size) {
+    const AVCodecID id = vfwcodec::CodecForFourcc(compression);
+    if (id != AV_CODEC_ID_MPEG4 && id != AV_CODEC_ID_H264) return -1;
+    BYTE head[256];
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
+    if (!ReadAt(fd_, offset, head, n)) return -1;
+    for (std::size_t i = 0; i + 4 < n; ++i) {
+      if (head[i] != 0 || head[i + 1] != 0 || head[i + 2] != 1) continue;
+      const BYTE code = head[i + 3];
+      if (id == AV_CODEC_ID_MPEG4 && code == 0xB6) return (head[i + 4] >> 6) == 0 ? 1 : 0;  // I-VOP
+      if (id == AV_CODEC_ID_H264) {
+        const int type = code & 0x1F;
+        if (type == 5) return 1;  // IDR slice
+        if (type == 1) return 0;
+      }
+    }
+    return id == AV_CODEC_ID_MPEG4 ? 0 : -1;
+  }
+
   // Indexes a movi list by walking its chunks; stops at the first chunk that runs past the end.
   void Scan(const MoviRange& movi, std::vector<std::vector<IndexEntry>>& indexes) {
     std::uint64_t pos = movi.begin;
@@ -556,7 +578,10 @@ class Reader {
           ByteReader fr(s.format);
           fr.skip(16);
           const DWORD compression = fr.u32();
-          if (!IsIntraOnlyCode(compression) && (haveKey[static_cast<std::size_t>(stream)] || size == 0)) flags = 0;
+          if (!IsIntraOnlyCode(compression)) {
+            const int key = size == 0 ? 0 : KeyFromData(compression, pos + 8, size);
+            if (key == 0 || (key < 0 && haveKey[static_cast<std::size_t>(stream)])) flags = 0;
+          }
         }
         if (flags & AVIIF_KEYFRAME) haveKey[static_cast<std::size_t>(stream)] = true;
         index.push_back(IndexEntry{pos + 8, static_cast<std::uint32_t>(size), flags});

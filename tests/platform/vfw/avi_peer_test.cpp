@@ -38,6 +38,7 @@ TEST_F(AviPeerTest, FilesWrittenByFfmpegDecodeToFfmpegsPixels) {
       {"cinepak", "-c:v cinepak", 2},
       {"rawvideo", "-c:v rawvideo -pix_fmt bgr24", 0},
       {"rawvideo 16-bit", "-c:v rawvideo -pix_fmt rgb555le", 2},
+      {"rawvideo 8-bit", "-c:v rawvideo -pix_fmt pal8", 0},
       {"huffyuv", "-c:v huffyuv", 2},
       {"mpeg4", "-c:v mpeg4 -q:v 4 -g 5 -bf 0", 2},
   };
@@ -70,13 +71,17 @@ TEST_F(AviPeerTest, FilesWrittenByFfmpegDecodeToFfmpegsPixels) {
       const BITMAPINFOHEADER bih = HeaderOf(dib);
       ASSERT_EQ(bih.biWidth, w);
       ASSERT_EQ(bih.biHeight, h);
-      // Our rows are bottom-up; ffmpeg's are top-down. 16-bit frames come as stored: widen them.
+      // Our rows are bottom-up; ffmpeg's are top-down. 8 and 16-bit frames come as stored: widen them.
       std::vector<BYTE> ours(static_cast<std::size_t>(RowBytes(w, 24)) * h);
       const BYTE* rows = dib + 40 + 4 * bih.biClrUsed;
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           BYTE* p = ours.data() + static_cast<std::size_t>(y) * RowBytes(w, 24) + 3 * x;
-          if (bih.biBitCount == 16) {
+          if (bih.biBitCount == 8) {
+            const BYTE index = rows[static_cast<std::size_t>(y) * RowBytes(w, 8) + x];
+            ASSERT_LT(index, bih.biClrUsed);
+            std::memcpy(p, dib + 40 + 4 * index, 3);
+          } else if (bih.biBitCount == 16) {
             const BYTE* q = rows + static_cast<std::size_t>(y) * RowBytes(w, 16) + 2 * x;
             const unsigned v = q[0] | (q[1] << 8);
             p[0] = static_cast<BYTE>(((v & 0x1F) << 3) | ((v & 0x1F) >> 2));

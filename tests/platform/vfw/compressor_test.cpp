@@ -267,3 +267,54 @@ TEST_F(CompressorTest, EightAndSixteenBitInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without idx1, key frames come from the codec: all for intra-only codes, the I-pictures of
+// MPEG-4, and else the first frame only. Pictures are the same either way.
+TEST_F(CompressorTest, FilesWithoutAnIndexFindTheirKeyFrames) {
+  struct Case {
+    const char* code;
+    int keys;  // 0: every frame; n: every n-th frame; -1: the first only
+  };
+  const Case cases[] = {{"MJPG", 0}, {"DIB ", 0}, {"XVID", 4}, {"MSVC", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    MovieSpec spec;
+    spec.frames = 9;
+    spec.keyEvery = 4;
+    spec.compressor = mmioFOURCC(c.code[0], c.code[1], c.code[2], c.code[3]);
+    const std::string path = dir.file("indexed.avi");
+    ASSERT_EQ(WriteMovie(path, spec), "");
+    std::string bytes = ReadFileBytes(path);
+    const std::size_t idx = bytes.rfind("idx1");
+    ASSERT_NE(idx, std::string::npos);
+    bytes.replace(idx, 4, "JUNK");
+    const std::string bare = dir.write("bare.avi", bytes);
+
+    PAVISTREAM a = nullptr, b = nullptr;
+    ASSERT_EQ(AVIStreamOpenFromFile(&a, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIStreamOpenFromFile(&b, bare.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIStreamLength(b), 9);
+    for (LONG k = 0; k < 9; ++k) {
+      const bool want = c.keys == 0 || (c.keys > 0 && k % c.keys == 0) || k == 0;
+      EXPECT_EQ(AVIStreamIsKeyFrame(b, k) != 0, want) << k;
+    }
+    PGETFRAME ga = AVIStreamGetFrameOpen(a, nullptr), gb = AVIStreamGetFrameOpen(b, nullptr);
+    ASSERT_NE(ga, nullptr);
+    ASSERT_NE(gb, nullptr);
+    for (LONG k : {6, 1, 8}) {
+      void* fa = AVIStreamGetFrame(ga, k);
+      void* fb = AVIStreamGetFrame(gb, k);
+      ASSERT_NE(fa, nullptr);
+      ASSERT_NE(fb, nullptr);
+      EXPECT_EQ(CopyFrame(fa), CopyFrame(fb)) << k;
+    }
+    AVIStreamGetFrameClose(ga);
+    AVIStreamGetFrameClose(gb);
+    AVIStreamRelease(a);
+    AVIStreamRelease(b);
+  }
+}
+
+}  // namespace
