@@ -282,6 +282,10 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wante
 // call on the getter or its close. Null when the frame cannot be read or decoded.
 void* AVIStreamGetFrame(PGETFRAME getter, LONG pos);
 LONG AVIStreamGetFrameClose(PGETFRAME getter);
+// Frame pos as AVIStreamGetFrame gives it, copied into a new movable block that the caller owns:
+// the copy's locked address (free it with GlobalUnlock and GlobalFree of GlobalHandle(p)). Null
+// when the frame cannot be had or memory runs out.
+void* AVIStreamGetFrameCopy(PGETFRAME getter, LONG pos);
 
 // ---- save ----------------------------------------------------------------------------------
 // Writes a new file from the streams: copied samples, or video recompressed by the options'

@@ -159,6 +159,20 @@ void* AVIStreamGetFrame(PGETFRAME g, LONG pos) {
   return g->dib;
 }
 
+void* AVIStreamGetFrameCopy(PGETFRAME g, LONG pos) {
+  void* frame = AVIStreamGetFrame(g, pos);
+  if (frame == nullptr) return nullptr;
+  const DWORD bytes = static_cast<DWORD>(g->headerBytes) + reinterpret_cast<const BITMAPINFOHEADER*>(frame)->biSizeImage;
+  const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  void* copy = h ? GlobalLock(h) : nullptr;
+  if (copy == nullptr) {
+    if (h) GlobalFree(h);
+    return nullptr;
+  }
+  std::memcpy(copy, frame, bytes);
+  return copy;
+}
+
 LONG AVIStreamGetFrameClose(PGETFRAME g) {
   if (!IsLive(g)) return AVIERR_BADHANDLE;
   LiveGetters().erase(g);

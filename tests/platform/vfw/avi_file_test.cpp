@@ -150,6 +150,16 @@ TEST_F(AviFileTest, UncompressedRoundTripWithAndWithoutAudio) {
       const std::vector<BYTE> want = MakeFrame24(66, 30, k);
       EXPECT_EQ(0, std::memcmp(dib + 40, want.data() + 40, h.biSizeImage)) << k;
     }
+    // A copy the caller owns.
+    const std::size_t live = memtest::LiveBlocks();
+    auto* copy = static_cast<BYTE*>(AVIStreamGetFrameCopy(getter, 5));
+    ASSERT_NE(copy, nullptr);
+    const HGLOBAL copyBlock = GlobalHandle(copy);
+    EXPECT_EQ(GlobalSize(copyBlock), 40u + HeaderOf(copy).biSizeImage);
+    EXPECT_EQ(0, std::memcmp(copy + 40, MakeFrame24(66, 30, 5).data() + 40, HeaderOf(copy).biSizeImage));
+    GlobalUnlock(copyBlock);
+    GlobalFree(copyBlock);
+    EXPECT_EQ(memtest::LiveBlocks(), live);
     EXPECT_EQ(AVIStreamGetFrame(getter, 12), nullptr);
     EXPECT_EQ(AVIStreamGetFrame(getter, -1), nullptr);
     EXPECT_EQ(AVIStreamGetFrameClose(getter), AVIERR_OK);
