@@ -161,7 +161,15 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
     case ControlKind::CheckBox:
     case ControlKind::AutoCheckBox: {
       auto* b = new QCheckBox(parent);
-      QObject::connect(b, &QCheckBox::clicked, [c] { static_cast<CButton*>(c)->Notify(BN_CLICKED); });
+      const bool automatic = k == ControlKind::AutoCheckBox;
+      QObject::connect(b, &QCheckBox::clicked, [c, b, automatic] {
+        // Only an automatic box changes itself; the code checks the others.
+        if (!automatic) {
+          const QSignalBlocker block(b);
+          b->setChecked(!b->isChecked());
+        }
+        static_cast<CButton*>(c)->Notify(BN_CLICKED);
+      });
       w = b;
       break;
     }
@@ -169,7 +177,14 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
     case ControlKind::AutoRadioButton: {
       auto* b = new QRadioButton(parent);
       b->setAutoExclusive(false);
-      QObject::connect(b, &QRadioButton::clicked, [c] { static_cast<CButton*>(c)->Notify(BN_CLICKED); });
+      const bool automatic = k == ControlKind::AutoRadioButton;
+      QObject::connect(b, &QRadioButton::clicked, [c, b, automatic] {
+        // An automatic button is checked by a click (its group is cleared by the dialog); the
+        // code checks the others.
+        const QSignalBlocker block(b);
+        b->setChecked(automatic ? true : !b->isChecked());
+        static_cast<CButton*>(c)->Notify(BN_CLICKED);
+      });
       w = b;
       break;
     }

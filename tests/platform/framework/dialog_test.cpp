@@ -315,3 +315,77 @@ TEST(ScriptedUserDialogs, UnexpectedDialogAndBoxFailTheTest) {
 }
 
 }  // namespace
+
+namespace {
+
+class EndsAtOnce : public CDialog {
+ public:
+  using CDialog::CDialog;
+  bool shownAtEnd = true;
+
+ protected:
+  BOOL OnInitDialog() override {
+    EndDialog(42);
+    return TRUE;
+  }
+};
+
+TEST(DialogLifecycle, EndDialogInOnInitDialogReturnsAtOnceWithoutShowing) {
+  ScriptedUser user;  // the dialog never opens, so no step is needed
+  EndsAtOnce d(SmallTemplate(9310));
+  EXPECT_EQ(d.DoModal(), 42);
+  EXPECT_TRUE(user.dialogsOpened().empty());
+  EXPECT_FALSE(d.IsCreated());
+  // The object can run again.
+  EXPECT_EQ(d.DoModal(), 42);
+}
+
+TEST(DialogLifecycle, ModelessEndDialogHidesAndDestroyWindowRemovesTheControls) {
+  CDialog d(SmallTemplate(9311));
+  ASSERT_TRUE(d.Create());
+  EXPECT_TRUE(d.IsWindowVisible());
+  d.EndDialog(IDOK);
+  EXPECT_FALSE(d.IsWindowVisible());
+  EXPECT_TRUE(d.IsCreated());
+  d.DestroyWindow();
+  EXPECT_FALSE(d.IsCreated());
+  EXPECT_EQ(d.GetDlgItem(1001), nullptr);
+}
+
+TEST(DialogControls, AutomaticRadioButtonsClearTheOthersOfTheirGroupOnly) {
+  DialogTemplate t = SmallTemplate(9312);
+  t.controls.push_back({2001, ControlKind::AutoRadioButton, "a", 5, 20, 30, 10, kControlGroup});
+  t.controls.push_back({2002, ControlKind::AutoRadioButton, "b", 40, 20, 30, 10, 0});
+  t.controls.push_back({2003, ControlKind::AutoRadioButton, "c", 75, 20, 30, 10, 0});
+  t.controls.push_back({2004, ControlKind::AutoRadioButton, "x", 5, 30, 30, 10, kControlGroup});
+  CDialog d(t);
+  ASSERT_TRUE(d.Create());
+  d.CheckRadioButton(2001, 2003, 2001);
+  d.CheckDlgButton(2004, BST_CHECKED);
+  int clicks = 0;
+  d.MapCommand(2003, BN_CLICKED, [&] { ++clicks; });
+  d.GetButton(2003)->Click();
+  PumpWaitingMessages();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(d.IsDlgButtonChecked(2001), BST_UNCHECKED);
+  EXPECT_EQ(d.IsDlgButtonChecked(2002), BST_UNCHECKED);
+  EXPECT_EQ(d.IsDlgButtonChecked(2003), BST_CHECKED);
+  EXPECT_EQ(d.IsDlgButtonChecked(2004), BST_CHECKED) << "another group";
+  d.GetButton(2003)->Click();
+  PumpWaitingMessages();
+  EXPECT_EQ(d.IsDlgButtonChecked(2003), BST_CHECKED) << "a second click keeps it checked";
+}
+
+TEST(DialogControls, OnlyAutomaticCheckBoxesChangeThemselves) {
+  DialogTemplate t = SmallTemplate(9313);
+  t.controls.push_back({2101, ControlKind::AutoCheckBox, "auto", 5, 20, 30, 10, 0});
+  t.controls.push_back({2102, ControlKind::CheckBox, "manual", 40, 20, 30, 10, 0});
+  CDialog d(t);
+  ASSERT_TRUE(d.Create());
+  d.GetButton(2101)->Click();
+  d.GetButton(2102)->Click();
+  EXPECT_EQ(d.IsDlgButtonChecked(2101), BST_CHECKED);
+  EXPECT_EQ(d.IsDlgButtonChecked(2102), BST_UNCHECKED);
+}
+
+}  // namespace
