@@ -271,6 +271,20 @@ bool IsEscapePending() {
   return std::any_of(q.begin(), q.end(), isEscape);
 }
 
+bool TakeEscapeIfPending() {
+  countPumpCall();
+  feedFromQt();
+  auto& q = state().queue;
+  auto it = std::find_if(q.begin(), q.end(), isEscape);
+  if (it == q.end()) return false;
+  const MSG m = *it;
+  q.erase(it);
+  ++state().taken;
+  TranslateMessage(&m);
+  DispatchMessage(&m);
+  return true;
+}
+
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse) {
   if (hwnd == nullptr || !isLive(hwnd)) return 0;
   State& s = state();

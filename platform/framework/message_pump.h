@@ -45,6 +45,10 @@ bool TakeOneForEscape(MSG* escape = nullptr);
 bool TakeKeyDownForEscape();
 // Whether an ESC key-down is waiting; nothing is taken.
 bool IsEscapePending();
+// The animation reader's check: when an ESC key-down is waiting, that one message is taken,
+// translated and dispatched (to the window's key handler, not the dialog manager) and the result
+// is true; every other message stays queued. Its signature fits the reader's cancel-check hook.
+bool TakeEscapeIfPending();
 
 // Timers of a window: ids are per window (0 is valid); setting a running id restarts it. A timer
 // has at most one tick waiting, however long the queue was not read. The clock is GetTickCount.

@@ -31,6 +31,7 @@ const Seen kA{WM_KEYDOWN, 'A'};
 const Seen kEsc{WM_KEYDOWN, VK_ESCAPE};
 const Seen kPost{kPosted, 0};
 const Seen kTick{WM_TIMER, kTimerId};
+const Seen kEscChar{WM_CHAR, VK_ESCAPE};
 
 TEST(PumpForms, EachFormTakesDispatchesDropsAndLeavesAsItShould) {
   const std::vector<FormCase> cases = {
@@ -40,6 +41,8 @@ TEST(PumpForms, EachFormTakesDispatchesDropsAndLeavesAsItShould) {
       {"one message", [] { return TakeOneForEscape(); }, false, true, {}, {kEsc, kEsc, kPost, kTick}},
       {"one key-down", [] { return TakeKeyDownForEscape(); }, false, true, {}, {kPost, kTick}},
       {"ESC pending", [] { return IsEscapePending(); }, true, true, {}, {kA, kEsc, kEsc, kEsc, kPost, kTick}},
+      {"ESC pending, taken", [] { return TakeEscapeIfPending(); }, true, true, {kEsc, kEsc},
+       {kEscChar, kEscChar, kA, kEsc, kPost, kTick}},
   };
   ManualClock clock;
   for (const FormCase& c : cases) {
