@@ -270,7 +270,7 @@ class Reader {
         }
       } else if (id == kIdx1) {
         idx1Pos = pos + 8;
-        idx1Size = std::min<std::uint64_t>(size, fileSize_ - idx1Pos);
+        idx1Size = std::min<std::uint64_t>({size, fileSize_ - idx1Pos, kMaxIndexChunkBytes});
       }
       pos += 8 + Padded(size);
     }

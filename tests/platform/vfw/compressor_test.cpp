@@ -208,10 +208,12 @@ TEST_F(CompressorTest, QualityAndDataRateChangeTheSize) {
   const LONG low = CompressedSize(mjpg, 1000, 0), high = CompressedSize(mjpg, 9500, 0);
   ASSERT_GT(low, 0);
   EXPECT_LT(low, high);
-  const DWORD xvid = mmioFOURCC('X', 'V', 'I', 'D');
-  const LONG free = CompressedSize(xvid, 10000, 0, 15), limited = CompressedSize(xvid, 10000, 4000, 15);
-  ASSERT_GT(limited, 0);
-  EXPECT_LT(limited, free);
+  for (DWORD code : {mjpg, mmioFOURCC('X', 'V', 'I', 'D')}) {
+    SCOPED_TRACE(FourccText(code));
+    const LONG free = CompressedSize(code, 10000, 0, 15), limited = CompressedSize(code, 10000, 4000, 15);
+    ASSERT_GT(limited, 0);
+    EXPECT_LT(limited, free);
+  }
 }
 
 TEST_F(CompressorTest, EightAndSixteenBitInput) {
