@@ -248,7 +248,10 @@ class Reader {
       const DWORD id = cr.u32();
       std::uint64_t size = cr.u32();
       if (id == kLIST) {
-        if (size < 4 || riffEnd < pos + 12) return AVIERR_BADFORMAT;
+        if (size < 4 || riffEnd < pos + 12) {
+          if (haveHeader && !movi_.empty()) break;  // damage after what is needed
+          return AVIERR_BADFORMAT;
+        }
         if (!ReadAt(fd_, pos + 8, ch + 8, 4)) return AVIERR_FILEREAD;
         ByteReader tr(ch + 8, 4);
         const DWORD type = tr.u32();
