@@ -43,16 +43,25 @@ void MoveClipEdge(TimelineEvent* list, std::int32_t delta, int targetTrack, std:
   if (!HasTrack(list, trackType, targetTrack)) return;
   const std::int16_t fps = list->viewStatus;
   TimelineEvent* clip = kind == kEventClipStart ? edge : edge->trackPrev;
+  if (clip == nullptr || clip->kind != kEventClipStart) return;
+  // A clip end stays on the track of its start; a start moved onto another track takes its end along.
+  TimelineEvent* clipEnd = kind == kEventClipStart ? ClipEndOf(clip) : edge;
+  const bool endFollows = kind == kEventClipStart && clipEnd != nullptr && targetTrack != trackNumber;
+  if (endFollows) UnlinkEvent(clipEnd);
   UnlinkEvent(edge);
   edge->time = SnapMsToFrame(ShiftedTime(edge->time, delta), fps);
-  edge->trackNumber = static_cast<std::int8_t>(targetTrack);
   if (kind == kEventClipStart) {
+    edge->trackNumber = static_cast<std::int8_t>(targetTrack);
     // Placed by the time it now has, so that it stays in order with its neighbours.
     TimelineEvent* trackPrev = nullptr;
     TimelineEvent* timePrev = nullptr;
     FindTrackInsertPos(list, edge->time, trackType, targetTrack, &trackPrev);
     FindTimeInsertPos(list, edge->time, trackType, targetTrack, &timePrev);
     LinkEvent(timePrev, trackPrev, edge);
+    if (endFollows) {
+      clipEnd->trackNumber = edge->trackNumber;
+      LinkTrackEvent(edge, clipEnd);
+    }
   } else {
     LinkTrackEvent(clip, edge);
   }

@@ -38,9 +38,10 @@ int BuildClipEvents(TimelineEvent* list, char kind, std::int32_t time, char trac
                     const FilterNode* filters, IntermediateMovieRange* movieRange, TimelineEvent** out);
 
 // Moves one edge of a clip: the event of `kind` ('f' start, 'F' end) at `edgeTime` on the current
-// track, by `delta` ms (at least 0, snapped), onto `targetTrack`. A clip start is relinked where
-// its snapped time belongs; a clip end stays right after its clip start. When a timeline view is
-// current and the clip is selected, the selection entry takes the new time and rectangle.
+// track, by `delta` ms (at least 0, snapped). A clip start is relinked where its snapped time
+// belongs on `targetTrack` and takes its clip end along when that is another track; a clip end
+// stays right after its clip start, on its track. When a timeline view is current and the clip is
+// selected, the selection entry takes the new time and rectangle.
 void MoveClipEdge(TimelineEvent* list, std::int32_t delta, int targetTrack, std::int32_t edgeTime, char kind,
                   char trackType, int trackNumber);
 

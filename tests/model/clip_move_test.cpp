@@ -201,3 +201,26 @@ TEST_F(ClipEdge, TheSelectionEntryFollowsWhenAViewIsCurrent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClipEdge, AnEdgeMovedOntoAnotherTrackKeepsThePairTogether) {
+  MakeList(25);
+  TimelineEvent* clip = Insert(1, 1000, 3000);
+  TimelineEvent* stay = Insert(1, 4000, 5000);
+  TimelineEvent* there = Insert(3, 6000, 7000);
+  MoveClipEdge(list, 200, 3, 1000, 'f', kTrackVideo, 1);
+  EXPECT_EQ(clip->time, 1200);
+  EXPECT_EQ(clip->trackNumber, 3);
+  ASSERT_NE(ClipEndOf(clip), nullptr);
+  EXPECT_EQ(ClipEndOf(clip)->trackNumber, 3);
+  EXPECT_EQ(ClipEndOf(clip)->trackNext, there);
+  EXPECT_EQ(FindTrackHead(list, 1)->trackNext, stay);
+  EXPECT_TRUE(CheckEventChains(list));
+  MoveClipEdge(list, 200, 1, 3000, 'F', kTrackVideo, 3);
+  EXPECT_EQ(ClipEndOf(clip)->time, 3200);
+  EXPECT_EQ(ClipEndOf(clip)->trackNumber, 3);
+  EXPECT_TRUE(CheckEventChains(list));
+}
+
+}  // namespace
