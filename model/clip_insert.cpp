@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/clip_moves.h"
 #include "model/clip_operations.h"
 #include "model/effect_records.h"
 #include "model/event_store.h"
@@ -21,6 +22,8 @@ int BuildClipEvents(TimelineEvent* list, char kind, std::int32_t time, char trac
                     std::int16_t reverse, const char* clipName, const ClipFileInfo& fileInfo, const void* header,
                     std::uint32_t headerSize, const VolumePoint* leftVolume, const VolumePoint* rightVolume,
                     const FilterNode* filters, IntermediateMovieRange* movieRange, TimelineEvent** out) {
+  // A clip of a track the list does not have (a damaged file) would land in the list head's chain.
+  if (!HasTrack(list, trackType, trackNumber)) return 0;
   TimelineEvent* trackPrev = nullptr;
   TimelineEvent* timePrev = nullptr;
   FindTrackInsertPos(list, time, trackType, trackNumber, &trackPrev);

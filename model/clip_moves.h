@@ -1,4 +1,4 @@
-// Time arithmetic shared by the clip moves.
+// Time arithmetic and track checks shared by the clip operations.
 #pragma once
 
 #include <cstdint>

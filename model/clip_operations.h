@@ -19,7 +19,8 @@ constexpr std::int16_t kVolumeClipEnd = 10000;
 // A new clip from `start` to `end` (both snapped) on the track: the clip start made by
 // BuildClipEvents and its clip end right after it in the track chain. `header` is copied with
 // exactly `headerSize` bytes; without one the header is read from the source file. 1 and *out
-// set, or 0 when memory runs out (nothing is linked, the caller keeps `movieRange`).
+// set, or 0 when the list has no such track or memory runs out (nothing is linked, the caller
+// keeps `movieRange`).
 int InsertClip(TimelineEvent* list, std::int32_t start, char trackType, int trackNumber, std::int32_t playIn,
                std::int32_t playOut, std::int16_t mediaType, std::int16_t speed, std::int16_t reverse,
                const char* clipName, ClipFileInfo fileInfo, const void* header, std::uint32_t headerSize,
@@ -29,8 +30,8 @@ int InsertClip(TimelineEvent* list, std::int32_t start, char trackType, int trac
 // One clip start (or any event of that kind) at `time` as given, linked where the store's insert
 // positions say: the clip values copied, the envelopes copied (or the two default points), a
 // deep copy of the filter list, `movieRange` taken over (no copy), the media header copied or
-// loaded (none on a transition track or for an intermediate movie). 1 and *out, or 0 when memory
-// runs out (nothing is linked, the caller keeps `movieRange`).
+// loaded (none on a transition track or for an intermediate movie). 1 and *out, or 0 when the
+// list has no such track or memory runs out (nothing is linked, the caller keeps `movieRange`).
 int BuildClipEvents(TimelineEvent* list, char kind, std::int32_t time, char trackType, int trackNumber,
                     std::int32_t playIn, std::int32_t playOut, std::int16_t mediaType, std::int16_t speed,
                     std::int16_t reverse, const char* clipName, const ClipFileInfo& fileInfo, const void* header,

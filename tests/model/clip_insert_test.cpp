@@ -140,6 +140,27 @@ TEST_F(ClipInsert, TransitionsAndIntermediateMoviesHaveNoHeader) {
   EXPECT_TRUE(CheckEventChains(list));
 }
 
+TEST_F(ClipInsert, AMissingTrackLinksNothing) {
+  MakeList(30);
+  const std::size_t live = memtest::LiveBlocks();
+  BITMAPINFOHEADER bi;
+  ClipFileInfo info;
+  struct Case {
+    char type;
+    int track;
+  };
+  for (const Case c : {Case{kTrackVideo, 9}, Case{kTrackAudio, 1}, Case{kTrackVideo, 0}, Case{kTrackVideo, -3}}) {
+    SCOPED_TRACE(c.track);
+    TimelineEvent* clip = nullptr;
+    EXPECT_EQ(InsertClip(list, 1000, c.type, c.track, 0, 0, kMediaBmp, 100, 0, "c", info, &bi, sizeof bi, 2000,
+                         nullptr, nullptr, nullptr, nullptr, &clip),
+              0);
+    EXPECT_EQ(clip, nullptr);
+  }
+  EXPECT_EQ(memtest::LiveBlocks(), live);
+  EXPECT_TRUE(CheckEventChains(list));
+}
+
 TEST_F(ClipInsert, OutOfMemoryLinksNothingAndLeavesTheRangeToTheCaller) {
   MakeList(30);
   Insert(1, 0, 1000);
