@@ -1,5 +1,18 @@
 // Dialog templates: a dialog's controls as a table (id, kind, text, position and size in dialog
-// units, hidden or disabled). Each dialog of the program is one such table, registered by its id.
+// units, hidden or disabled). Each dialog of the program is one such table, registered by its id:
+//
+//   DialogTemplate t;
+//   t.id = 129;
+//   t.cx = 185;
+//   t.cy = 62;
+//   t.controls = {
+//       {398, ControlKind::BlackFrame, "", 10, 10, 164, 10, 0},
+//       {251, ControlKind::CenteredText, "", 9, 31, 165, 8, 0},
+//       {252, ControlKind::CenteredText, "Press Esc to Cancel", 9, 47, 165, 8, 0},
+//   };
+//   RegisterDialogTemplate(t);
+//
+// and a dialog class built with CDialog(129, parent) finds it when it is run or created.
 #pragma once
 
 #include <string>
