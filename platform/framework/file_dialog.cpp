@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/framework/cursors.h"
+#include "platform/framework/message_pump.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paths.h"
 
@@ -264,7 +265,10 @@ class QtFileDialogs : public FileDialogService {
         panel->show();
       }
     }
-    fd.exec();
+    {
+      const DispatchDuringQtModal dispatch;
+      fd.exec();
+    }
     if (!d.IsEnded()) d.CancelDialog();
     if (panel != nullptr && d.GetWidget() == panel) {
       panel->hide();

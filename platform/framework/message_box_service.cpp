@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "platform/framework/cursors.h"
+#include "platform/framework/message_pump.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ int MessageBoxResultOf(const QAbstractButton* button) {
 int QtMessageService::ShowMessageBox(const std::string& text, const std::string& caption, UINT flags) {
   auto box = BuildMessageBox(text, caption, flags);
   const ArrowOverWait arrow;
+  const DispatchDuringQtModal dispatch;
   box->exec();
   const int result = MessageBoxResultOf(box->clickedButton());
   if (result != 0) return result;

@@ -246,6 +246,16 @@ bool escapeLoop(MSG* escape, bool dispatch, bool once) {
 
 }  // namespace
 
+DispatchDuringQtModal::DispatchDuringQtModal() {
+  if (QCoreApplication::instance() == nullptr) return;
+  timer_ = new QTimer;
+  timer_->setInterval(10);
+  QObject::connect(timer_, &QTimer::timeout, [] { PumpWaitingMessages(); });
+  timer_->start();
+}
+
+DispatchDuringQtModal::~DispatchDuringQtModal() { delete timer_; }
+
 bool PumpUntilEscape(MSG* escape) { return escapeLoop(escape, true, false); }
 
 bool DropUntilEscape(MSG* escape) { return escapeLoop(escape, false, false); }

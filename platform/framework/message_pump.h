@@ -30,6 +30,19 @@ BOOL AfxPreTranslateMessage(MSG* msg);
 // waiting); tests call it to let windows paint and handle their input.
 void PumpWaitingMessages();
 
+// While it lives (around a Qt dialog's own modal loop: a message box, a file dialog), our windows
+// keep getting their paints, timer ticks and posted messages.
+class DispatchDuringQtModal {
+ public:
+  DispatchDuringQtModal();
+  ~DispatchDuringQtModal();
+  DispatchDuringQtModal(const DispatchDuringQtModal&) = delete;
+  DispatchDuringQtModal& operator=(const DispatchDuringQtModal&) = delete;
+
+ private:
+  class QTimer* timer_ = nullptr;
+};
+
 // The loops of the long operations. Each reports whether ESC was pressed; an ESC key-down taken
 // by them is handed to escape (when given) and never reaches the dialog manager. Update requests
 // are never dropped: a window stays invalid until its paint handler has run.

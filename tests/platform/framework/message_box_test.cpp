@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include <functional>
 
 #include "platform/framework/cursors.h"
+#include "platform/framework/window.h"
+#include "platform/win/clocks.h"
 #include "platform/framework/message_box_service.h"
 
 namespace {
@@ -108,6 +111,34 @@ TEST(MessageBoxes, ShowTheArrowUnderTheWaitCursorAndTheWaitCursorReturns) {
   service.ShowMessageBox("busy", "qnwin", MB_OK);
   EXPECT_EQ(during, Qt::ArrowCursor);
   EXPECT_EQ(CurrentCursorShape(), Qt::WaitCursor);
+}
+
+class TickCounter : public CWnd {
+ public:
+  int ticks = 0;
+
+ protected:
+  void OnTimer(UINT) override { ++ticks; }
+};
+
+TEST(MessageBoxes, OurWindowsKeepTheirTimerTicksWhileABoxIsUp) {
+  clocktest::UseManualClock(true);
+  TickCounter w;
+  ASSERT_TRUE(w.Create("w", WS_VISIBLE, RECT{0, 0, 20, 20}, nullptr));
+  w.SetTimer(1, 100);
+  int ticksDuring = -1;
+  WhenBoxShows([&](QMessageBox* b) {
+    clocktest::Advance(100);
+    QElapsedTimer waited;
+    waited.start();
+    while (w.ticks == 0 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ticksDuring = w.ticks;
+    QTest::keyClick(b, Qt::Key_Return);
+  });
+  QtMessageService service;
+  service.ShowMessageBox("wait", "qnwin", MB_OK);
+  clocktest::UseManualClock(false);
+  EXPECT_EQ(ticksDuring, 1);
 }
 
 TEST(WaitCursor, NestsByCountAndRestoreBringsItBack) {
