@@ -97,7 +97,9 @@ bool CDialog::CreateFromTemplate(CWnd* parent) {
   result_ = 0;
   base_ = BaseUnitsOf(template_.fontFace, template_.pointSize);
 
-  auto* w = new WindowWidget(this, nullptr);
+  // A window of its own that stays above its parent's.
+  QWidget* owner = parent != nullptr && parent->IsCreated() ? parent->GetWidget()->window() : nullptr;
+  auto* w = new WindowWidget(this, owner);
   w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   w->setFont(DialogFont(template_.fontFace, template_.pointSize));
   Attach(w, parent, 0);
@@ -106,7 +108,9 @@ bool CDialog::CreateFromTemplate(CWnd* parent) {
   const int height = std::max<int>(frame.bottom - frame.top, template_.minClientHeight);
   POINT origin{frame.left, frame.top};
   if (parent != nullptr && parent->IsCreated()) parent->ClientToScreen(&origin);
-  w->setGeometry(origin.x, origin.y, width, height);
+  // The template places the window; its size is the client area's.
+  w->resize(width, height);
+  w->move(origin.x, origin.y);
   ResizeBacking(width, height);
   SetWindowText(template_.caption);
   for (const ControlTemplate& ct : template_.controls) {

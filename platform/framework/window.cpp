@@ -364,9 +364,24 @@ int CWnd::GetWindowText(char* buffer, int maxCount) const {
 
 int CWnd::GetWindowTextLength() const { return static_cast<int>(NativeText().size()); }
 
+namespace {
+// Places a widget as a window rectangle: a top-level window's rectangle includes its frame.
+void placeWindow(QWidget* w, int x, int y, int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (!w->isWindow()) {
+    w->setGeometry(x, y, width, height);
+    return;
+  }
+  const QSize extra = w->frameGeometry().size() - w->size();
+  w->resize(std::max(0, width - extra.width()), std::max(0, height - extra.height()));
+  w->move(x, y);
+}
+}  // namespace
+
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
   if (widget_ == nullptr) return;
-  widget_->setGeometry(x, y, std::max(0, width), std::max(0, height));
+  placeWindow(widget_, x, y, width, height);
   if (hasBacking_) {
     ResizeBacking(widget_->width(), widget_->height());
     if (repaint) Invalidate(TRUE);
@@ -379,11 +394,18 @@ void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
 
 BOOL CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int cx, int cy, UINT flags) {
   if (widget_ == nullptr) return FALSE;
-  QPoint pos = widget_->pos();
-  QSize size = widget_->size();
-  if (!(flags & SWP_NOMOVE)) pos = QPoint(x, y);
-  if (!(flags & SWP_NOSIZE)) size = QSize(std::max(0, cx), std::max(0, cy));
-  widget_->setGeometry(QRect(pos, size));
+  RECT now;
+  GetWindowRect(&now);
+  if (!widget_->isWindow() && parent_ != nullptr) parent_->ScreenToClient(&now);
+  if (flags & SWP_NOMOVE) {
+    x = now.left;
+    y = now.top;
+  }
+  if (flags & SWP_NOSIZE) {
+    cx = now.right - now.left;
+    cy = now.bottom - now.top;
+  }
+  placeWindow(widget_, x, y, cx, cy);
   if (hasBacking_) ResizeBacking(widget_->width(), widget_->height());
   if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);

@@ -389,3 +389,57 @@ TEST(DialogControls, OnlyAutomaticCheckBoxesChangeThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogLifecycle, DialogOfAParentIsPlacedInItsClientAreaAndGoesWithIt) {
+  CWnd parent;
+  ASSERT_TRUE(parent.Create("parent", WS_VISIBLE, RECT{200, 100, 700, 500}, nullptr));
+  auto* d = new CDialog(SmallTemplate(9320), &parent);
+  ASSERT_TRUE(d->Create());
+  EXPECT_TRUE(d->GetWidget()->isWindow());
+  RECT r;
+  d->GetWindowRect(&r);
+  const DialogBaseUnits base = d->GetBaseUnits();
+  EXPECT_EQ(r.left, 200 + MulDiv(10, base.x, 4));
+  EXPECT_EQ(r.top, 100 + MulDiv(10, base.y, 8));
+  parent.DestroyWindow();
+  EXPECT_FALSE(d->IsCreated()) << "the parent's end ends its dialog";
+  delete d;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowGeometry, WindowRectangleRoundTripsThroughSetWindowPosAndCenterWindow) {
+  CDialog d(SmallTemplate(9321));
+  ASSERT_TRUE(d.Create());
+  RECT before;
+  d.GetWindowRect(&before);
+  RECT clientBefore;
+  d.GetClientRect(&clientBefore);
+  // Moving to where it is, with its own window size, changes nothing (the frame is not added).
+  d.SetWindowPos(nullptr, before.left + 7, before.top + 9, before.right - before.left, before.bottom - before.top,
+                 SWP_NOZORDER | SWP_SHOWWINDOW);
+  RECT after;
+  d.GetWindowRect(&after);
+  EXPECT_EQ(after.left, before.left + 7);
+  EXPECT_EQ(after.top, before.top + 9);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  RECT clientAfter;
+  d.GetClientRect(&clientAfter);
+  EXPECT_EQ(clientAfter, clientBefore);
+
+  // Centred on the desktop as the progress window does it.
+  d.CenterWindow(CWnd::GetDesktopWindow());
+  RECT desk;
+  CWnd::GetDesktopWindow()->GetWindowRect(&desk);
+  RECT c;
+  d.GetWindowRect(&c);
+  EXPECT_EQ(c.left, desk.left + (desk.right - desk.left) / 2 - (c.right - c.left) / 2);
+  EXPECT_EQ(c.top, desk.top + (desk.bottom - desk.top) / 2 - (c.bottom - c.top) / 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), desk.right - desk.left);
+}
+
+}  // namespace
