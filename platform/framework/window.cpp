@@ -70,7 +70,10 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
 }
 
 void WindowWidget::resizeEvent(QResizeEvent*) {
-  if (owner_ != nullptr) owner_->ResizeBacking(width(), height());
+  if (owner_ == nullptr) return;
+  owner_->ResizeBacking(width(), height());
+  const UINT type = isMaximized() ? SIZE_MAXIMIZED : isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
+  ::SendMessage(owner_, WM_SIZE, type, MakePointParam(width(), height()));
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {

@@ -107,3 +107,36 @@ TEST(KeyInput, KeyPressBecomesKeyDownAndTranslatedCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+class SizeWindow : public CWnd {
+ public:
+  std::vector<std::pair<int, int>> sizes;
+
+ protected:
+  void OnSize(UINT type, int cx, int cy) override {
+    EXPECT_EQ(type, SIZE_RESTORED);
+    sizes.emplace_back(cx, cy);
+  }
+};
+
+TEST(WindowSize, ResizingTellsOnSizeAndGrowsTheBackingImageWithTheNewPartInvalid) {
+  SizeWindow w;
+  ASSERT_TRUE(w.Create("w", WS_VISIBLE, RECT{0, 0, 40, 30}, nullptr));
+  PumpWaitingMessages();
+  ASSERT_FALSE(w.sizes.empty());
+  EXPECT_EQ(w.sizes.back(), std::make_pair(40, 30));
+  EXPECT_FALSE(w.HasInvalidRegion());
+  RECT r;
+  w.GetWindowRect(&r);
+  w.MoveWindow(r.left, r.top, r.right - r.left + 20, r.bottom - r.top + 10, FALSE);
+  EXPECT_EQ(w.sizes.back(), std::make_pair(60, 40));
+  EXPECT_EQ(w.BackingImage()->width(), 60);
+  EXPECT_EQ(w.BackingImage()->height(), 40);
+  RECT invalid;
+  EXPECT_TRUE(w.GetUpdateRect(&invalid));
+  EXPECT_EQ(invalid, (RECT{0, 0, 60, 40})) << "the new strips (right and bottom) want a paint";
+}
+
+}  // namespace
