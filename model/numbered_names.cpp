@@ -22,7 +22,7 @@ int TrailingDigits(std::string_view path, std::string& digits) {
   return 1;
 }
 
-int NextNumberedName(std::string_view path, std::int16_t step, std::string& result) {
+int NextNumberedName(std::string_view path, std::int32_t step, std::string& result) {
   const PathParts parts = SplitPath(path);
   const std::size_t count = trailingDigitCount(parts.name);
   if (count == 0) return 0;

@@ -17,5 +17,6 @@ int TrailingDigits(std::string_view path, std::string& digits);
 // Stores in result the path with its trailing number moved on by step, keeping its width when the
 // number has leading zeros ("clip0009.bmp" + 1 gives "clip0010.bmp", "clip9.bmp" + 1
 // "clip10.bmp"). Returns 1, or 0 (result unchanged) when the name has no trailing number or the
-// new number would be negative.
-int NextNumberedName(std::string_view path, std::int16_t step, std::string& result);
+// new number would be negative. The step is 32-bit: a field sequence of 65535 frames names files
+// up to 131069 steps from its first.
+int NextNumberedName(std::string_view path, std::int32_t step, std::string& result);

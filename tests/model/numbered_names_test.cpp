@@ -19,6 +19,9 @@ TEST(NextNumberedName, StepsTheTrailingNumber) {
       {"/clips/a010.bmp", -1, 1, "/clips/a009.bmp"},  // leading zeros keep the width
       {"/clips/f0.tga", 1, 1, "/clips/f1.tga"},
       {"/clips/f00.tga", 32767, 1, "/clips/f32767.tga"},
+      {"/clips/f00000.tga", 40000, 1, "/clips/f40000.tga"},       // past 16 bits: long sequences
+      {"/clips/f000000.tga", 131069, 1, "/clips/f131069.tga"},    // the last file of 65535 frames in fields
+      {"/clips/f40000.tga", -40000, 1, "/clips/f0.tga"},
       {"seq0001", 1, 1, "seq0002"},
       {"/home/u/my.clips/seq0001", 1, 1, "/home/u/my.clips/seq0002"},
       {"/home/u/my.clips/seq0001.Targa", 1, 1, "/home/u/my.clips/seq0002.Targa"},
@@ -34,7 +37,7 @@ TEST(NextNumberedName, StepsTheTrailingNumber) {
   };
   for (const Case& c : cases) {
     std::string result = "unchanged";
-    EXPECT_EQ(NextNumberedName(c.path, static_cast<std::int16_t>(c.step), result), c.result) << c.path;
+    EXPECT_EQ(NextNumberedName(c.path, c.step, result), c.result) << c.path;
     EXPECT_EQ(result, c.result == 1 ? std::string(c.name) : std::string("unchanged")) << c.path;
   }
 }
