@@ -60,8 +60,9 @@ void ExtractField(BYTE* dst, const BYTE* src, int even) {
   FieldBlock to(dst), from(src);
   if (!to || !from || to.rows().width() != from.rows().width()) return;
   const int h = from.rows().height();
-  const int count = even ? EvenLines(h) : OddLines(h);
-  if (to.rows().height() < count) return;
+  // A destination of half the height of an odd-height frame holds one line less than its even
+  // field: it receives the lines it has room for.
+  const int count = Min(even ? EvenLines(h) : OddLines(h), to.rows().height());
   const int first = even ? 0 : 1;
   for (int k = 0; k < count; ++k) CopyRow(to.rows(), k, from.rows(), first + 2 * k);
 }

@@ -11,7 +11,8 @@
 // 1 even onto even, 2 odd onto even, 3 even onto odd, 4 the whole block.
 void CopyFieldLines(BYTE* dst, const BYTE* src, int type);
 // The even (even non-zero) or odd lines of the source into consecutive rows of the destination,
-// which has the source's width and at least as many rows as the field has lines.
+// which has the source's width; a destination with fewer rows than the field has lines receives
+// the first lines that fit.
 void ExtractField(BYTE* dst, const BYTE* src, int even);
 // A and B become line-doubled images of the even and the odd lines of S (all of S's size).
 void SplitFields(BYTE* evenField, BYTE* oddField, const BYTE* src);

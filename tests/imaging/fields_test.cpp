@@ -80,7 +80,9 @@ TEST(Fields, ExtractFieldTakesEveryOtherRow) {
       {4, 2, 0, {11, 13}},
       {5, 3, 1, {10, 12, 14}},
       {5, 3, 0, {11, 13, 102}},
-      {5, 2, 1, {100, 101}},  // too few rows for the field: untouched
+      // Half of an odd height (5 / 2 rows) for the even field of three lines: the first two.
+      {5, 2, 1, {10, 12}},
+      {5, 1, 0, {11}},
   };
   for (const Case& c : cases) {
     OwnedImage src(2, c.srcRows), dst(2, c.dstRows);
