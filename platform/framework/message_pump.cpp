@@ -250,7 +250,15 @@ DispatchDuringQtModal::DispatchDuringQtModal() {
   if (QCoreApplication::instance() == nullptr) return;
   timer_ = new QTimer;
   timer_->setInterval(10);
-  QObject::connect(timer_, &QTimer::timeout, [] { PumpWaitingMessages(); });
+  // The Qt dialog's loop stands in for the box's own: it dispatches our messages as they come,
+  // without the pretranslation (no dialog manager of ours sees them).
+  QObject::connect(timer_, &QTimer::timeout, [] {
+    MSG m;
+    while (take(&m, nullptr, 0, 0, TakeOptions{})) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  });
   timer_->start();
 }
 

@@ -31,7 +31,8 @@ BOOL AfxPreTranslateMessage(MSG* msg);
 void PumpWaitingMessages();
 
 // While it lives (around a Qt dialog's own modal loop: a message box, a file dialog), our windows
-// keep getting their paints, timer ticks and posted messages.
+// keep getting their paints, timer ticks and posted messages; they are dispatched without the
+// pretranslation, as the box's own loop would.
 class DispatchDuringQtModal {
  public:
   DispatchDuringQtModal();

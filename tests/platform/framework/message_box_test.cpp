@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "platform/framework/cursors.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/message_pump.h"
 #include "platform/framework/window.h"
 #include "platform/win/clocks.h"
 #include "platform/framework/message_box_service.h"
@@ -139,6 +141,39 @@ TEST(MessageBoxes, OurWindowsKeepTheirTimerTicksWhileABoxIsUp) {
   service.ShowMessageBox("wait", "qnwin", MB_OK);
   clocktest::UseManualClock(false);
   EXPECT_EQ(ticksDuring, 1);
+}
+
+// A key-down that was waiting for a modeless dialog when a box opened reaches the dialog's own
+// handler, as the box's loop dispatches it; the dialog manager of the dialog behind the box does
+// not see it, so an ESC does not close that dialog.
+class KeyRecorder : public CDialog {
+ public:
+  using CDialog::CDialog;
+  std::vector<UINT> keys;
+
+ protected:
+  void OnKeyDown(UINT key, UINT, UINT) override { keys.push_back(key); }
+};
+
+TEST(MessageBoxes, WaitingKeysReachTheirWindowButNotItsDialogManagerWhileABoxIsUp) {
+  DialogTemplate t;
+  t.id = 9129;
+  t.cx = 100;
+  t.cy = 40;
+  KeyRecorder progress(t);
+  ASSERT_TRUE(progress.Create());
+  QueueKeyDown(&progress, VK_ESCAPE, VK_ESCAPE);
+  WhenBoxShows([&progress](QMessageBox* b) {
+    QElapsedTimer waited;
+    waited.start();
+    while (progress.keys.empty() && !progress.IsEnded() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::keyClick(b, Qt::Key_Return);
+  });
+  QtMessageService service;
+  service.ShowMessageBox("busy", "qnwin", MB_OK);
+  EXPECT_EQ(progress.keys, std::vector<UINT>{VK_ESCAPE});
+  EXPECT_FALSE(progress.IsEnded()) << "the ESC did not cancel the dialog behind the box";
+  EXPECT_TRUE(progress.IsWindowVisible());
 }
 
 TEST(WaitCursor, NestsByCountAndRestoreBringsItBack) {
