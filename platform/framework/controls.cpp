@@ -64,6 +64,7 @@ class DialogKeys : public QObject {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!esc && !enter) return false;
     if (enter && qobject_cast<QPlainTextEdit*>(watched) != nullptr) return false;
+    if (framework_detail::InsideQtDialog(qobject_cast<QWidget*>(watched))) return false;
     CWnd* control = WindowFromWidget(qobject_cast<QWidget*>(watched));
     if (control == nullptr || !framework_detail::AcceptsInput(control)) return true;
     framework_detail::QueueInput(control, WM_KEYDOWN, esc ? VK_ESCAPE : VK_RETURN, 1, esc ? VK_ESCAPE : VK_RETURN);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,6 +80,10 @@ void WindowWidget::resizeEvent(QResizeEvent*) {
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
   if (owner_ == nullptr || !framework_detail::AcceptsInput(owner_)) return;
   const UINT vk = framework_detail::VirtualKeyOf(event->key());
+  if ((vk == VK_RETURN || vk == VK_ESCAPE) && framework_detail::InsideQtDialog(this)) {
+    event->ignore();
+    return;
+  }
   const QString text = event->text();
   const UINT ch = text.size() == 1 && text[0].unicode() >= 0x20 ? text[0].unicode()
                   : (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ? vk
@@ -179,6 +184,10 @@ UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ShiftModifier) f |= MK_SHIFT;
   if (modifiers & Qt::ControlModifier) f |= MK_CONTROL;
   return f;
+}
+
+bool InsideQtDialog(const QWidget* widget) {
+  return widget != nullptr && !widget->isWindow() && qobject_cast<const QDialog*>(widget->window()) != nullptr;
 }
 
 bool AcceptsInput(const CWnd* window) {

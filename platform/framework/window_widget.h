@@ -33,6 +33,9 @@ namespace framework_detail {
 UINT VirtualKeyOf(int qtKey);
 // The MK_ flags of Qt's buttons and modifiers.
 UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+// Whether the widget lies inside a Qt dialog (a file dialog's template panel): Enter and ESC there
+// are that dialog's OK and Cancel.
+bool InsideQtDialog(const QWidget* widget);
 // Whether input may reach the window now (false while a modal dialog it is not part of runs).
 bool AcceptsInput(const CWnd* window);
 // The modal dialogs running, innermost last.

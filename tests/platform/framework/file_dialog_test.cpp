@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -299,6 +300,54 @@ TEST_F(FileDialogs, QtDialogCarriesTheTemplatesOwnControls) {
   EXPECT_EQ(dlg.prefix, "abc1");
   EXPECT_EQ(dlg.folder, dir_.file("frames"));
   EXPECT_FALSE(dlg.IsCreated());
+}
+
+}  // namespace
+
+namespace {
+
+// Enter and ESC typed into a template's own field are the Qt dialog's: Enter confirms the folder
+// it shows (which becomes the current directory before OnOK reads it), ESC cancels. Either way
+// the Qt dialog closes with the dialog.
+TEST_F(FileDialogs, EnterAndEscInATemplateFieldAreTheQtDialogsOkAndCancel) {
+  RegisterPrefixTemplate();
+  std::filesystem::create_directories(dir_.file("frames"));
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "Enter" : "ESC");
+    SetCurrentDir(dir_.path());
+    FileDialogService* before = SetFileDialogService(nullptr);
+    InstallQtFileDialogService();
+    PrefixDialog dlg;
+    bool stuck = false;
+    QTimer::singleShot(0, [&] {
+      auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (fd == nullptr) {
+        ADD_FAILURE() << "no file dialog is showing";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        return;
+      }
+      QTimer::singleShot(3000, fd, [fd, &stuck] {
+        stuck = true;
+        fd->reject();
+      });
+      fd->setDirectory(QString::fromStdString(dir_.file("frames")));
+      fd->selectFile(QString::fromStdString(dir_.file("frames")));
+      dlg.SetDlgItemText(1001, "abc1");
+      QWidget* edit = dlg.GetDlgItem(1001)->GetWidget();
+      edit->setFocus();
+      QTest::keyClick(edit, enter ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    dlg.DoModal();
+    SetFileDialogService(before);
+    EXPECT_FALSE(stuck) << "the Qt dialog stayed open";
+    EXPECT_EQ(dlg.accepted, enter);
+    if (enter) {
+      EXPECT_EQ(dlg.folder, dir_.file("frames"));
+      EXPECT_EQ(GetCurrentDir(), dir_.file("frames"));
+    } else {
+      EXPECT_EQ(GetCurrentDir(), dir_.path());
+    }
+  }
 }
 
 }  // namespace
