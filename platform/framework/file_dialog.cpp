@@ -150,6 +150,8 @@ bool CFileDialog::ConfirmPath(const std::string& path) {
   if (IsEnded()) return true;
   if (path.empty()) return false;
   std::string full = path.front() == '/' ? path : PathCombine(initialDir_, path);
+  // A pattern typed as the name filters the list; it names no file.
+  if (!choosesFolder_ && IsWildcardName(PathFileName(full))) return false;
   if (choosesFolder_) {
     SetCurrentDir(full);
     path_ = full;
@@ -207,6 +209,12 @@ class QtFileDialog : public QFileDialog {
     const QString chosen = files.front();
     if (!owner_.ChoosesFolder() && QFileInfo(chosen).isDir()) {
       setDirectory(chosen);
+      return;
+    }
+    const QFileInfo typed(chosen);
+    if (!owner_.ChoosesFolder() && IsWildcardName(typed.fileName().toStdString())) {
+      setDirectory(typed.path());
+      setNameFilter(typed.fileName());
       return;
     }
     if (owner_.ConfirmPath(chosen.toStdString())) done(owner_.GetResult() == IDOK ? Accepted : Rejected);

@@ -82,9 +82,9 @@ class CFileDialog : public CDialog {
   UINT m_templateId = 0;
 
   // What the services call. ConfirmPath is the user's OK with a path (relative to the folder the
-  // dialog opened in): the default extension is added, a save dialog asks
-  // before replacing, the folder becomes the current directory and OnOK runs. True when the
-  // dialog has ended.
+  // dialog opened in; a pattern such as "*.avi" is refused): the default extension is added, a
+  // save dialog asks before replacing, the folder becomes the current directory and OnOK runs.
+  // True when the dialog has ended.
   bool ConfirmPath(const std::string& path);
   void CancelDialog() { EndDialog(IDCANCEL); }
   // The user selected a file in the list (relative: to the folder the dialog opened in).

@@ -109,6 +109,23 @@ TEST_F(FileDialogs, ConfirmedFolderBecomesTheCurrentDirectoryAndTheRequestIsReco
   EXPECT_EQ(dlg.GetInitialFilter(), 0);
 }
 
+TEST_F(FileDialogs, APatternTypedAsTheNameChoosesNoFile) {
+  SetCurrentDir(dir_.path());
+  ScriptedUser user;
+  user.OnFileDialog([](CFileDialog& d) {
+    for (const char* typed : {"*.avi", "clips/*.AVI", "take?"}) {
+      SCOPED_TRACE(typed);
+      EXPECT_FALSE(d.ConfirmPath(typed)) << "a pattern only filters the list";
+      EXPECT_FALSE(d.IsEnded());
+    }
+    d.CancelDialog();
+  });
+  CFileDialog dlg(FALSE, "avi", "*.avi", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.avi | *.avi ||");
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.GetPathName(), "");
+  EXPECT_EQ(GetCurrentDir(), dir_.path());
+}
+
 TEST_F(FileDialogs, CancelKeepsTheCurrentDirectoryAndGivesNoPath) {
   SetCurrentDir(dir_.path());
   ScriptedUser user;
