@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 // All rounding is done in exact integers with 64-bit products: truncate(x / 1000 + 0.5) over
 // the whole ten-hour range, without the half-frame errors a binary 0.001 factor makes.
@@ -83,18 +84,22 @@ char* FramesToTimeCodeText(std::int32_t frame, std::int16_t fps, char* text) {
 
 std::int32_t FrameStartMs(std::int32_t frame, std::int16_t fps) {
   if (fps <= 0 || frame <= 0) return 0;
-  const std::int64_t n = frame;
   std::int64_t perGroup = 0;
   std::int64_t groupMs = 0;
   switch (fps) {
     case 24: perGroup = 6; groupMs = 250; break;
     case 25: perGroup = 5; groupMs = 200; break;
     case 30: perGroup = 3; groupMs = 100; break;
-    default:
-      return static_cast<std::int32_t>((n * 1000 * 2 + fps) / (2 * fps));
+    default: break;
   }
-  const std::int64_t frameMs = 1000 / fps;
-  return static_cast<std::int32_t>(n / perGroup * groupMs + n % perGroup * frameMs);
+  auto startOf = [&](std::int64_t n) -> std::int64_t {
+    if (perGroup == 0) return (n * 1000 * 2 + fps) / (2 * fps);
+    return n / perGroup * groupMs + n % perGroup * (1000 / fps);
+  };
+  // The nearest frame of a time close to the largest one may lie past it: take the frame before.
+  std::int64_t start = startOf(frame);
+  if (start > std::numeric_limits<std::int32_t>::max()) start = startOf(static_cast<std::int64_t>(frame) - 1);
+  return static_cast<std::int32_t>(start);
 }
 
 std::int32_t SnapMsToFrame(std::int32_t ms, std::int16_t fps) {

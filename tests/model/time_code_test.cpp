@@ -81,8 +81,21 @@ TEST(TimeCode, SnapMsToFrameTable) {
       {100, 15, 133},  // another rate: round(n * 1000 / fps)
       {50, 60, 50},
       {1234, 0, 1234},  // no rate: unchanged
+      // The nearest frame of the largest time lies past it (2147483664 at 24 fps): the frame
+      // before it is taken, never a wrapped negative time.
+      {INT32_MAX, 24, 2147483623},
+      {INT32_MAX, 30, 2147483633},
+      {INT32_MAX, 25, 2147483640},
+      {INT32_MAX, 7, 2147483571},
   };
   for (const Case& c : cases) EXPECT_EQ(SnapMsToFrame(c.ms, c.fps), c.snapped) << c.ms << " at " << c.fps;
+  for (std::int16_t fps : {24, 25, 30, 7}) {
+    for (std::int32_t ms = INT32_MAX - 100; ms < INT32_MAX; ++ms) {
+      const std::int32_t s = SnapMsToFrame(ms, fps);
+      ASSERT_GE(s, ms - 1000 / fps) << ms << " at " << fps;
+      ASSERT_EQ(SnapMsToFrame(s, fps), s) << ms << " at " << fps;
+    }
+  }
 }
 
 TEST(TimeCode, SnapIsIdempotentAndWithinHalfAFrameOverTenHours) {
