@@ -1,14 +1,52 @@
 #include "platform/gdi/dib.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/win/global_memory.h"
 
 namespace {
 
 constexpr LONG kMaxDimension = 32767;
+constexpr std::size_t kUnbounded = SIZE_MAX;
+
+// How many bytes may be read from p on. A DIB handed to the drawing calls usually sits in a
+// memory block (its header at the block's start, its pixels after the colour table, or in a
+// block of their own): p inside the block that starts at `base`, or p starting a block, is
+// limited by that block's size. Memory that is no block of ours is taken as it comes.
+std::size_t BlockBytesFrom(const void* base, const void* p) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  if (base != nullptr) {
+    if (const HGLOBAL h = GlobalHandle(base)) {
+      const auto start = reinterpret_cast<std::uintptr_t>(base);
+      const std::uintptr_t end = start + GlobalSize(h);
+      if (at >= start && at <= end) return static_cast<std::size_t>(end - at);
+    }
+  }
+  if (const HGLOBAL h = GlobalHandle(p)) return GlobalSize(h);
+  return kUnbounded;
+}
+
+// Bytes of header and colour table (2-byte palette indexes with DIB_PAL_COLORS) or masks.
+std::size_t DibTableBytes(const BITMAPINFOHEADER& h, UINT usage) {
+  if (usage != DIB_PAL_COLORS) return DibHeaderBytes(h);
+  std::size_t n = h.biSize + static_cast<std::size_t>(DibColorCount(h)) * 2;
+  if (h.biCompression == BI_BITFIELDS) n = std::max<std::size_t>(n, 52);
+  return n;
+}
+
+// Pixel bytes that rows [firstRow, firstRow + rowCount) of the picture (counted from its top)
+// read: up to the end of the last of them as stored.
+std::size_t DibRowsBytes(const BITMAPINFOHEADER& h, int firstRow, int rowCount) {
+  const int height = std::abs(h.biHeight);
+  const std::size_t lastStored =
+      static_cast<std::size_t>(h.biHeight > 0 ? height - 1 - firstRow : firstRow + rowCount - 1);
+  const std::size_t used = (static_cast<std::size_t>(h.biWidth) * h.biBitCount + 7) / 8;
+  return lastStored * DibRowBytes(h.biWidth, h.biBitCount) + used;
+}
 
 int MaskShift(DWORD mask) {
   int s = 0;
@@ -50,8 +88,15 @@ DWORD DibColorCount(const BITMAPINFOHEADER& h) {
 
 std::size_t DibHeaderBytes(const BITMAPINFOHEADER& h) {
   std::size_t n = h.biSize + static_cast<std::size_t>(DibColorCount(h)) * 4;
-  if (h.biCompression == BI_BITFIELDS && h.biSize == 40) n += 12;
+  // The three masks sit at offset 40: after a plain header, inside a longer one.
+  if (h.biCompression == BI_BITFIELDS) n = std::max<std::size_t>(n, 52);
   return n;
+}
+
+bool ReadDibHeader(const void* info, BITMAPINFOHEADER* header) {
+  if (info == nullptr || header == nullptr || BlockBytesFrom(nullptr, info) < sizeof(BITMAPINFOHEADER)) return false;
+  std::memcpy(static_cast<void*>(header), info, sizeof *header);
+  return true;
 }
 
 std::size_t DibImageBytes(const BITMAPINFOHEADER& h) {
@@ -74,16 +119,24 @@ bool DibHeaderValid(const BITMAPINFOHEADER& h) {
   }
 }
 
-QImage DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, const std::vector<PALETTEENTRY>& palette,
-                 int firstRow, int rowCount) {
+namespace {
+
+// DecodeDib, with `block` the pointer whose memory block may also hold the pixels (the caller's
+// own header when `info` is a copy of it).
+QImage DecodeRows(const BITMAPINFO* info, const void* block, const void* bits, UINT usage,
+                  const std::vector<PALETTEENTRY>& palette, int firstRow, int rowCount) {
   if (info == nullptr || bits == nullptr) return QImage();
   BITMAPINFOHEADER h;
-  std::memcpy(static_cast<void*>(&h), info, sizeof h);
-  if (!DibHeaderValid(h)) return QImage();
+  if (!ReadDibHeader(info, &h) || !DibHeaderValid(h)) return QImage();
   const int width = h.biWidth, height = std::abs(h.biHeight);
   const bool bottomUp = h.biHeight > 0;
   if (rowCount < 0) rowCount = height - firstRow;
   if (firstRow < 0 || rowCount <= 0 || firstRow + rowCount > height) return QImage();
+  // A header, colour table or rows that run past the end of their memory block are refused.
+  if (DibTableBytes(h, usage) > BlockBytesFrom(nullptr, info) ||
+      DibRowsBytes(h, firstRow, rowCount) > BlockBytesFrom(block, bits)) {
+    return QImage();
+  }
   const auto* base = reinterpret_cast<const BYTE*>(info);
   const BYTE* table = base + h.biSize;
 
@@ -111,9 +164,9 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, const std
   DWORD rMask = 0x7C00, gMask = 0x03E0, bMask = 0x001F;
   if (h.biBitCount == 32) rMask = 0xFF0000, gMask = 0xFF00, bMask = 0xFF;
   if (h.biCompression == BI_BITFIELDS) {
-    std::memcpy(&rMask, table, 4);
-    std::memcpy(&gMask, table + 4, 4);
-    std::memcpy(&bMask, table + 8, 4);
+    std::memcpy(&rMask, base + 40, 4);
+    std::memcpy(&gMask, base + 44, 4);
+    std::memcpy(&bMask, base + 48, 4);
   }
 
   QImage out(width, rowCount, QImage::Format_RGB32);
@@ -159,6 +212,13 @@ QImage DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, const std
   return out;
 }
 
+}  // namespace
+
+QImage DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, const std::vector<PALETTEENTRY>& palette,
+                 int firstRow, int rowCount) {
+  return DecodeRows(info, info, bits, usage, palette, firstRow, rowCount);
+}
+
 QImage DecodePackedDib(const void* packed, std::size_t size) {
   if (packed == nullptr || size < sizeof(BITMAPINFOHEADER)) return QImage();
   BITMAPINFOHEADER h;
@@ -180,17 +240,17 @@ QImage DecodeBand(const BITMAPINFO* info, const void* bits, UINT usage, const st
                   UINT startScan, UINT* scanLines, BITMAPINFOHEADER* header) {
   if (info == nullptr || bits == nullptr || *scanLines == 0) return QImage();
   BITMAPINFOHEADER& h = *header;
-  std::memcpy(static_cast<void*>(&h), info, sizeof h);
-  if (!DibHeaderValid(h)) return QImage();
+  if (!ReadDibHeader(info, &h) || !DibHeaderValid(h)) return QImage();
   const long long H = std::abs(h.biHeight);
   if (startScan >= H) return QImage();
   *scanLines = static_cast<UINT>(std::min<long long>(*scanLines, H - startScan));
   BITMAPINFOHEADER band = h;
   band.biHeight = h.biHeight > 0 ? static_cast<LONG>(*scanLines) : -static_cast<LONG>(*scanLines);
-  std::vector<BYTE> head(DibHeaderBytes(h));
+  std::vector<BYTE> head(DibTableBytes(h, usage));
+  if (head.size() > BlockBytesFrom(nullptr, info)) return QImage();
   std::memcpy(head.data(), info, head.size());
   std::memcpy(head.data(), &band, sizeof band);
-  return DecodeDib(reinterpret_cast<const BITMAPINFO*>(head.data()), bits, usage, palette);
+  return DecodeRows(reinterpret_cast<const BITMAPINFO*>(head.data()), info, bits, usage, palette, 0, -1);
 }
 
 std::vector<PALETTEENTRY> PaletteOf(HPALETTE pal) {
@@ -205,8 +265,7 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int xSrc, int ySrc, 
                        const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (info == nullptr || bits == nullptr) return 0;
   BITMAPINFOHEADER h;
-  std::memcpy(static_cast<void*>(&h), info, sizeof h);
-  if (!DibHeaderValid(h)) return 0;
+  if (!ReadDibHeader(info, &h) || !DibHeaderValid(h)) return 0;
   const int H = std::abs(h.biHeight);
   // Source rows as the picture shows them, top first.
   int top = h.biHeight > 0 ? H - ySrc - srcHeight : ySrc;
@@ -246,10 +305,11 @@ int CDC::SetDIBitsToDevice(int x, int y, DWORD width, DWORD height, int xSrc, in
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage) {
-  if (header == nullptr || header->biWidth <= 0 || header->biHeight == 0) return 0;
-  HBITMAP bm = CreateCompatibleBitmap(dc, header->biWidth, std::abs(header->biHeight));
+  BITMAPINFOHEADER hd;
+  if (!ReadDibHeader(header, &hd) || hd.biWidth <= 0 || hd.biHeight == 0) return 0;
+  HBITMAP bm = CreateCompatibleBitmap(dc, hd.biWidth, std::abs(hd.biHeight));
   if (bm == 0 || !(init & CBM_INIT)) return bm;
-  const LONG h = std::abs(header->biHeight);
+  const LONG h = std::abs(hd.biHeight);
   if (SetDIBits(dc, bm, 0, static_cast<UINT>(h), bits, info, usage) == 0) {
     DeleteObject(bm);
     return 0;

@@ -16,6 +16,9 @@ DWORD DibColorCount(const BITMAPINFOHEADER& h);
 std::size_t DibHeaderBytes(const BITMAPINFOHEADER& h);
 // Pixel bytes of the picture (height rows of DibRowBytes).
 std::size_t DibImageBytes(const BITMAPINFOHEADER& h);
+// Copies the header at `info`; false when `info` is null or starts a memory block (global_memory.h)
+// too small to hold one.
+bool ReadDibHeader(const void* info, BITMAPINFOHEADER* header);
 // Whether the header describes a picture this layer can draw: 1, 4, 8, 16, 24 or 32 bits,
 // uncompressed (BI_RGB, or BI_BITFIELDS for 16 and 32 bits), sizes within limits.
 bool DibHeaderValid(const BITMAPINFOHEADER& h);
@@ -23,7 +26,9 @@ bool DibHeaderValid(const BITMAPINFOHEADER& h);
 // Decodes rows [firstRow, firstRow + rowCount) of the DIB, counted from the top of the picture,
 // into an RGB32 image, top row first. `info` holds the header and colour table, `bits` the pixel
 // rows as stored (bottom-up when biHeight > 0). With DIB_PAL_COLORS the colour table holds 16-bit
-// indexes into `palette` (the stock palette when empty). A null image on a bad header.
+// indexes into `palette` (the stock palette when empty). A null image on a bad header, and when
+// the header, its colour table or the rows read would run past the end of the memory block that
+// holds them (the header's block, or the block that `bits` starts).
 QImage DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage, const std::vector<PALETTEENTRY>& palette,
                  int firstRow = 0, int rowCount = -1);
 // The same for a packed DIB (header, colour table, pixels in one block of `size` bytes); the sizes

@@ -19,7 +19,8 @@ BOOL DrawDibClose(HDRAWDIB dd) {
 
 BOOL DrawDibBegin(HDRAWDIB dd, HDC /*dc*/, int /*dxDst*/, int /*dyDst*/, const BITMAPINFOHEADER* header, int /*dxSrc*/,
                   int /*dySrc*/, UINT flags) {
-  if (dd == nullptr || header == nullptr || !DibHeaderValid(*header)) return FALSE;
+  BITMAPINFOHEADER h;
+  if (dd == nullptr || !ReadDibHeader(header, &h) || !DibHeaderValid(h)) return FALSE;
   dd->flags = flags;
   dd->begun = true;
   return TRUE;
@@ -33,14 +34,15 @@ BOOL DrawDibEnd(HDRAWDIB dd) {
 
 BOOL DrawDibDraw(HDRAWDIB dd, HDC dc, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
                  const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags) {
-  if (dd == nullptr || dc == nullptr || header == nullptr || !DibHeaderValid(*header)) return FALSE;
+  BITMAPINFOHEADER h;
+  if (dd == nullptr || dc == nullptr || !ReadDibHeader(header, &h) || !DibHeaderValid(h)) return FALSE;
   if (flags & DDF_DONTDRAW) return TRUE;
-  const int width = header->biWidth, height = std::abs(header->biHeight);
+  const int width = h.biWidth, height = std::abs(h.biHeight);
   if (dxSrc < 0) dxSrc = width;
   if (dySrc < 0) dySrc = height;
   if (dxDst < 0) dxDst = dxSrc;
   if (dyDst < 0) dyDst = dySrc;
-  if (bits == nullptr) bits = reinterpret_cast<const BYTE*>(header) + DibHeaderBytes(*header);
+  if (bits == nullptr) bits = reinterpret_cast<const BYTE*>(header) + DibHeaderBytes(h);
   // Only the rows the source rectangle covers are decoded.
   const int first = std::clamp(ySrc, 0, height), last = std::clamp(ySrc + dySrc, 0, height);
   if (last <= first || dxDst == 0 || dyDst == 0) return TRUE;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi/dib.h"
 #include "platform/gdi/draw_dib.h"
+#include "platform/win/global_memory.h"
 #include "tests/platform/gdi/pixels.h"
 
 namespace {
@@ -141,6 +143,98 @@ TEST(Dibs, DeviceBitmapsRoundTripThroughDibs) {
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(GetDIBits(nullptr, 12345, 0, 2, rows.data(), &out, DIB_RGB_COLORS), 0);
   DeleteObject(bm);
+}
+
+}  // namespace
+
+namespace {
+
+// A packed DIB copied into a memory block of `size` bytes (what fits of it).
+HGLOBAL InBlock(const std::vector<BYTE>& dib, std::size_t size) {
+  HGLOBAL h = GlobalAlloc(GHND, static_cast<DWORD>(size));
+  GlobalLockGuard lock(h);
+  std::memcpy(lock.get(), dib.data(), std::min(size, dib.size()));
+  return h;
+}
+
+// Every drawing call refuses a DIB whose header, colour table or rows run past the end of the
+// memory block that holds them, and draws nothing.
+TEST(Dibs, BlocksShorterThanTheirHeaderSaysAreRefused) {
+  std::vector<BYTE> wide = PackedDib8(false);
+  wide[32] = 0;  // biClrUsed 0: a full table of 256 colours that the block does not hold
+  struct Case {
+    const char* name;
+    std::vector<BYTE> dib;
+    std::size_t size;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"whole", PackedDib8(false), 64, true},
+      {"last row without its padding", PackedDib8(false), 63, true},
+      {"last row short", PackedDib8(false), 62, false},
+      {"no rows", PackedDib8(false), 56, false},
+      {"table cut", PackedDib8(false), 50, false},
+      {"header cut", PackedDib8(false), 20, false},
+      {"table larger than the block", wide, 64, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    HGLOBAL block = InBlock(k.dib, k.size);
+    ASSERT_NE(block, 0u);
+    {
+      GlobalLockGuard lock(block);
+      const auto* info = lock.as<const BITMAPINFO>();
+      const auto* header = lock.as<const BITMAPINFOHEADER>();
+      const BYTE* bits = lock.as<const BYTE>() + 56;
+      Canvas a(3, 2), b(3, 2), c(3, 2);
+      EXPECT_EQ(a.dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, bits, info, DIB_RGB_COLORS, SRCCOPY), k.draws ? 2 : 0);
+      EXPECT_EQ(b.dc.SetDIBitsToDevice(0, 0, 3, 2, 0, 0, 0, 2, bits, info, DIB_RGB_COLORS), k.draws ? 2 : 0);
+      HDRAWDIB dd = DrawDibOpen();
+      EXPECT_EQ(DrawDibBegin(dd, &c.dc, 3, 2, header, 3, 2, 0), k.size >= 40);
+      EXPECT_EQ(DrawDibDraw(dd, &c.dc, 0, 0, 3, 2, header, nullptr, 0, 0, -1, -1, 0), k.draws);
+      DrawDibClose(dd);
+      const std::string drawn = Picture({"rgb", "b#r"}), blank = Picture({"...", "..."});
+      EXPECT_EQ(a.Art(kNames), k.draws ? drawn : blank);
+      EXPECT_EQ(b.Art(kNames), k.draws ? drawn : blank);
+      EXPECT_EQ(c.Art(kNames), k.draws ? drawn : blank);
+      EXPECT_EQ(DecodeDib(info, bits, DIB_RGB_COLORS, {}).isNull(), !k.draws);
+    }
+    GlobalFree(block);
+  }
+  // Pixels in a block of their own are held to that block's size.
+  const std::vector<BYTE> dib = PackedDib8(false);
+  const std::vector<BYTE> rows(dib.begin() + 56, dib.end());
+  HGLOBAL shortRows = InBlock(rows, 5), fullRows = InBlock(rows, 8);
+  {
+    GlobalLockGuard s(shortRows), f(fullRows);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    Canvas c(3, 2);
+    EXPECT_EQ(c.dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, s.get(), info, DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(c.dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, f.get(), info, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(c.Art(kNames), Picture({"rgb", "b#r"}));
+  }
+  GlobalFree(shortRows);
+  GlobalFree(fullRows);
+}
+
+// The colour masks of a longer header sit inside it, at offset 40.
+TEST(Dibs, BitfieldMasksOfALongerHeader) {
+  BITMAPINFOHEADER h;
+  h.biSize = 108;
+  h.biWidth = 1;
+  h.biHeight = 1;
+  h.biPlanes = 1;
+  h.biBitCount = 32;
+  h.biCompression = BI_BITFIELDS;
+  std::vector<BYTE> dib(108 + 4);
+  std::memcpy(dib.data(), &h, 40);
+  const DWORD masks[3] = {0x000000FF, 0x0000FF00, 0x00FF0000};  // red in the low byte
+  std::memcpy(dib.data() + 40, masks, sizeof masks);
+  const BYTE pixel[4] = {0xFF, 0, 0, 0};
+  std::memcpy(dib.data() + 108, pixel, 4);
+  const QImage pic = DecodePackedDib(dib.data(), dib.size());
+  ASSERT_FALSE(pic.isNull());
+  EXPECT_EQ(PixelToColor(pic.pixel(0, 0)), kRed);
 }
 
 }  // namespace
