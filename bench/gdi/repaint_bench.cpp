@@ -218,4 +218,19 @@ void BM_TextOut(benchmark::State& state) {
 }
 BENCHMARK(BM_TextOut)->Unit(benchmark::kMicrosecond);
 
+// A volume edit line of a clip far wider than the view (a long clip on the finest scale):
+// one inverted segment of two million pixels, of which the view shows 1280.
+void BM_LongInvertedLineSegment(benchmark::State& state) {
+  QImage screen(1280, 720, QImage::Format_RGB32);
+  screen.fill(0xFFFFFFFFu);
+  CDC dc(&screen);
+  dc.SetROP2(R2_NOT);
+  for (auto _ : state) {
+    dc.MoveTo(-1000000, 300);
+    dc.LineTo(1000000, 340);
+    benchmark::DoNotOptimize(screen.constBits());
+  }
+}
+BENCHMARK(BM_LongInvertedLineSegment)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

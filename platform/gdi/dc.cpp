@@ -70,37 +70,44 @@ class Coverage {
 };
 
 // Visits the pixels of a line from a to b with the Bresenham rule; the last pixel is left out
-// unless asked for.
+// unless asked for. Only the steps whose coordinate along the line's longer axis lies within
+// `keep` are walked, each as if the walk had come all the way from a, so that a line far longer
+// than the image costs no more than its part over the image. plot(x, y, i) gets the step number
+// (the last pixel counts as the step after the others).
 template <class F>
-void WalkLine(CPoint a, CPoint b, bool lastPixel, F&& plot) {
-  int x = a.x, y = a.y;
-  const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-  const int sx = b.x >= a.x ? 1 : -1, sy = b.y >= a.y ? 1 : -1;
-  const int steps = std::max(dx, dy);
-  if (dx >= dy) {
-    int err = 2 * dy - dx;
-    for (int i = 0; i < steps; ++i) {
-      plot(x, y);
-      if (err > 0 || (err == 0 && sx < 0)) {
-        y += sy;
-        err -= 2 * dx;
+void WalkLine(CPoint a, CPoint b, bool lastPixel, const QRect& keep, F&& plot) {
+  using i64 = long long;
+  const i64 dx = std::llabs(static_cast<i64>(b.x) - a.x), dy = std::llabs(static_cast<i64>(b.y) - a.y);
+  const i64 sx = b.x >= a.x ? 1 : -1, sy = b.y >= a.y ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const i64 major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const i64 stepMajor = xMajor ? sx : sy, stepMinor = xMajor ? sy : sx;
+  const i64 startMajor = xMajor ? a.x : a.y, startMinor = xMajor ? a.y : a.x;
+  const i64 lo = xMajor ? keep.left() : keep.top(), hi = xMajor ? keep.right() : keep.bottom();
+  const i64 first = std::max<i64>(stepMajor > 0 ? lo - startMajor : startMajor - hi, 0);
+  const i64 last = std::min<i64>(stepMajor > 0 ? hi - startMajor : startMajor - lo, major - 1);
+  // A tie moves the shorter axis only when the longer one runs backwards.
+  const bool tie = stepMajor < 0;
+  if (first <= last) {
+    // The shorter-axis steps taken before step `first`, and the error term there.
+    const i64 k = (2 * minor * first + major - (tie ? 0 : 1)) / (2 * major);
+    i64 err = 2 * minor - major + 2 * minor * first - 2 * major * k;
+    i64 u = startMajor + stepMajor * first, v = startMinor + stepMinor * k;
+    for (i64 i = first; i <= last; ++i) {
+      if (xMajor) {
+        plot(static_cast<int>(u), static_cast<int>(v), i);
+      } else {
+        plot(static_cast<int>(v), static_cast<int>(u), i);
       }
-      err += 2 * dy;
-      x += sx;
-    }
-  } else {
-    int err = 2 * dx - dy;
-    for (int i = 0; i < steps; ++i) {
-      plot(x, y);
-      if (err > 0 || (err == 0 && sy < 0)) {
-        x += sx;
-        err -= 2 * dy;
+      if (err > 0 || (err == 0 && tie)) {
+        v += stepMinor;
+        err -= 2 * major;
       }
-      err += 2 * dx;
-      y += sy;
+      err += 2 * minor;
+      u += stepMajor;
     }
   }
-  if (lastPixel) plot(b.x, b.y);
+  if (lastPixel) plot(b.x, b.y, major);
 }
 
 // The pixel span [x0, x1) of an ellipse inscribed in the box on row y; empty when the row misses.
@@ -611,36 +618,35 @@ void CDC::DrawLineSegment(CPoint a, CPoint b, bool lastPixel) {
   if (width <= 1) {
     const std::vector<int>& dash = DashPattern(state_.penData->style);
     if (dash.empty()) {
-      WalkLine(a, b, lastPixel, [&](int x, int y) { s.Pixel(x, y, rop, pen); });
+      WalkLine(a, b, lastPixel, s.bounds(), [&](int x, int y, long long) { s.Pixel(x, y, rop, pen); });
       return;
     }
     raster::Fill gap;
     gap.color = ColorToPixel(state_.bkColor);
     const bool opaque = state_.bkMode == OPAQUE;
-    std::size_t part = 0;
-    int left = dash[0];
-    WalkLine(a, b, lastPixel, [&](int x, int y) {
-      const bool on = part % 2 == 0;
-      if (on) {
+    std::vector<bool> on;  // the pattern pixel by pixel
+    for (std::size_t part = 0; part < dash.size(); ++part) on.insert(on.end(), dash[part], part % 2 == 0);
+    WalkLine(a, b, lastPixel, s.bounds(), [&](int x, int y, long long i) {
+      if (on[static_cast<std::size_t>(i % static_cast<long long>(on.size()))]) {
         s.Pixel(x, y, rop, pen);
       } else if (opaque) {
         s.Pixel(x, y, rop, gap);
-      }
-      if (--left == 0) {
-        part = (part + 1) % dash.size();
-        left = dash[part];
       }
     });
     return;
   }
   // A wide pen: a square of the pen's width at every pixel of the line, each pixel drawn once.
   const int lo = width / 2;
-  QRect box = QRect(QPoint(std::min(a.x, b.x) - lo, std::min(a.y, b.y) - lo),
-                    QPoint(std::max(a.x, b.x) - lo + width - 1, std::max(a.y, b.y) - lo + width - 1));
-  box = box.intersected(s.bounds());
-  if (box.isEmpty()) return;
+  // The line's box within the surface, worked out wide enough for any coordinates.
+  const QRect& all = s.bounds();
+  const long long left = std::max<long long>(static_cast<long long>(std::min(a.x, b.x)) - lo, all.left());
+  const long long top = std::max<long long>(static_cast<long long>(std::min(a.y, b.y)) - lo, all.top());
+  const long long right = std::min<long long>(static_cast<long long>(std::max(a.x, b.x)) - lo + width - 1, all.right());
+  const long long bottom = std::min<long long>(static_cast<long long>(std::max(a.y, b.y)) - lo + width - 1, all.bottom());
+  if (left > right || top > bottom) return;
+  const QRect box(QPoint(static_cast<int>(left), static_cast<int>(top)), QPoint(static_cast<int>(right), static_cast<int>(bottom)));
   Coverage cov(box);
-  WalkLine(a, b, lastPixel, [&](int x, int y) {
+  WalkLine(a, b, lastPixel, box.adjusted(-width, -width, width, width), [&](int x, int y, long long) {
     for (int yy = y - lo; yy < y - lo + width; ++yy) cov.MarkSpan(yy, x - lo, x - lo + width, Coverage::kPen);
   });
   cov.Apply(s, rop, pen, pen, pen);
@@ -710,7 +716,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
     for (int i = 0; i < count; ++i) {
       const CPoint& a = p[static_cast<std::size_t>(i)];
       const CPoint& b = p[static_cast<std::size_t>((i + 1) % count)];
-      WalkLine(a, b, false, [&](int x, int y) {
+      WalkLine(a, b, false, box.adjusted(-w, -w, w, w), [&](int x, int y, long long) {
         for (int yy = y - lo; yy < y - lo + w; ++yy) cov.MarkSpan(yy, x - lo, x - lo + w, Coverage::kPen);
       });
     }

@@ -94,4 +94,39 @@ TEST(Lines, NullPenDrawsNothingButMoves) {
   EXPECT_EQ(c.dc.GetCurrentPosition(), CPoint(4, 4));
 }
 
+// A line that runs far outside the image draws, over the image, exactly the pixels that the same
+// line drawn whole gives there: with every pen, in both directions.
+TEST(Lines, PartOfALongLineOverTheImageIsThePartOfTheWholeLine) {
+  const POINT lines[][2] = {{{-397, -211}, {389, 233}}, {{300, -350}, {-280, 310}}, {{-5, -390}, {7, 395}},
+                            {{395, 2}, {-398, 5}},      {{-350, 350}, {355, -349}}, {{-300, -300}, {300, 300}},
+                            {{-400, 1}, {400, 5}},      {{3, -400}, {5, 400}}};
+  CPen solid(PS_SOLID, 1, RGB(0, 0, 0)), dotted(PS_DOT, 1, RGB(0, 0, 0)), wide(PS_SOLID, 3, RGB(0, 0, 0));
+  CPen* pens[] = {&solid, &dotted, &wide};
+  const COLORREF grey = RGB(100, 100, 100);
+  for (const auto& line : lines) {
+    for (bool reversed : {false, true}) {
+      const POINT from = line[reversed ? 1 : 0], to = line[reversed ? 0 : 1];
+      for (CPen* pen : pens) {
+        SCOPED_TRACE(testing::Message() << from.x << "," << from.y << " to " << to.x << "," << to.y << " pen "
+                                        << (pen == &solid ? "solid" : pen == &dotted ? "dotted" : "wide"));
+        Canvas whole(820, 820), part(9, 7);
+        whole.dc.SetViewportOrg(410, 410);
+        for (Canvas* c : {&whole, &part}) {
+          c->dc.SetBkColor(grey);
+          c->dc.SelectObject(pen);
+          c->dc.MoveTo(from.x, from.y);
+          c->dc.LineTo(to.x, to.y);
+        }
+        for (int y = 0; y < 7; ++y)
+          for (int x = 0; x < 9; ++x) EXPECT_EQ(part.At(x, y), whole.At(410 + x, 410 + y)) << x << "," << y;
+      }
+    }
+  }
+  // Ends beyond any 32-bit difference: the part over the image is still there.
+  Canvas c(10, 4);
+  c.dc.MoveTo(-2000000000, 1);
+  c.dc.LineTo(2000000000, 3);
+  EXPECT_EQ(c.Art(), Picture({"..........", "..........", "##########", ".........."}));
+}
+
 }  // namespace
