@@ -15,7 +15,8 @@ TimeCode& MsToHmsf(std::int32_t ms, std::int16_t fps, TimeCode& tc) {
   std::int32_t minutes = r1 / 60000;
   std::int32_t seconds = r2 / 1000;
   std::int32_t frames = static_cast<std::int32_t>((2 * static_cast<std::int64_t>(r3) * fps + 1000) / 2000);
-  if (frames == fps) {
+  // A rate of 0 (a damaged file's time base) has no frames to carry.
+  if (fps > 0 && frames == fps) {
     frames = 0;
     ++seconds;
   }

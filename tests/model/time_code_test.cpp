@@ -27,6 +27,7 @@ TEST(TimeCode, MsToHmsfRoundsAndCarries) {
       {0, 24, "00:00:00:00"},
       {-5000, 30, "00:00:00:00"},  // a negative time is written as 0
       {994, 100, "00:00:00:99"},   // rate 100 counts hundredths
+      {990, 0, "00:00:00:00"},     // no rate: no frame carries into the seconds
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.ms, c.fps), c.text) << c.ms << " at " << c.fps;
 
