@@ -100,7 +100,13 @@ bool CDialog::CreateFromTemplate(CWnd* parent) {
   // A window of its own that stays above its parent's.
   QWidget* owner = parent != nullptr && parent->IsCreated() ? parent->GetWidget()->window() : nullptr;
   auto* w = new WindowWidget(this, owner);
-  w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  if (!template_.hasCaption) {
+    w->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  } else if (!template_.hasSystemMenu) {
+    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  } else {
+    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  }
   w->setFont(DialogFont(template_.fontFace, template_.pointSize));
   Attach(w, parent, 0);
   const RECT frame = DialogUnitsToPixels(base_, template_.x, template_.y, template_.cx, template_.cy);

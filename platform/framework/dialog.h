@@ -84,7 +84,10 @@ class CDialog : public CWnd {
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void OnClose() override { OnCancel(); }
+  // The close box is Cancel; a dialog without a system menu has none, and ignores the request.
+  void OnClose() override {
+    if (template_.hasCaption && template_.hasSystemMenu) OnCancel();
+  }
 
   // A run starts: not ended, no result.
   void BeginRun() {

@@ -71,6 +71,10 @@ struct DialogTemplate {
   std::string fontFace = "MS Sans Serif";
   int pointSize = 8;
   bool visible = true;  // a modeless dialog shows when it is created
+  // The frame: a caption (title bar), and on it the system menu with its close box; closing a
+  // dialog through the close box is Cancel. Without a system menu there is no way to close it.
+  bool hasCaption = true;
+  bool hasSystemMenu = true;
   // Where the dialog's code draws at fixed pixel positions: the client area is at least this big.
   int minClientWidth = 0;
   int minClientHeight = 0;

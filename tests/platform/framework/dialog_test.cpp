@@ -352,6 +352,42 @@ TEST(DialogLifecycle, ModelessEndDialogHidesAndDestroyWindowRemovesTheControls) 
   EXPECT_EQ(d.GetDlgItem(1001), nullptr);
 }
 
+// The frame a template asks for: a caption with the close box (closing is Cancel), a caption
+// without a system menu (no close box, and a close request does nothing, as for the compile and
+// progress dialogs), or no caption at all (the pop-ups).
+TEST(DialogLifecycle, TemplateFrameDecidesCaptionCloseBoxAndWhatClosingDoes) {
+  struct Case {
+    const char* name;
+    bool caption;
+    bool systemMenu;
+    bool closeBox;
+    bool closingCancels;
+  };
+  const Case cases[] = {
+      {"caption and system menu", true, true, true, true},
+      {"caption only", true, false, false, false},
+      {"no caption", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogTemplate t = SmallTemplate(9313);
+    t.hasCaption = c.caption;
+    t.hasSystemMenu = c.systemMenu;
+    CDialog d(t);
+    ASSERT_TRUE(d.Create());
+    const Qt::WindowFlags flags = d.GetWidget()->windowFlags();
+    EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.closeBox);
+    EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), !c.caption);
+    d.GetWidget()->close();
+    PumpWaitingMessages();
+    EXPECT_EQ(d.IsEnded(), c.closingCancels);
+    if (c.closingCancels) {
+      EXPECT_EQ(d.GetResult(), IDCANCEL);
+    }
+    d.DestroyWindow();
+  }
+}
+
 TEST(DialogControls, AutomaticRadioButtonsClearTheOthersOfTheirGroupOnly) {
   DialogTemplate t = SmallTemplate(9312);
   t.controls.push_back({2001, ControlKind::AutoRadioButton, "a", 5, 20, 30, 10, kControlGroup});
