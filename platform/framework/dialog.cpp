@@ -67,8 +67,8 @@ RECT DialogUnitsToPixels(const DialogBaseUnits& base, int x, int y, int cx, int 
   return r;
 }
 
-void CDialog::SetOpenHook(OpenHook hook) { openHook() = std::move(hook); }
-void CDialog::SetModalIdleHook(IdleHook hook) { idleHook() = std::move(hook); }
+CDialog::OpenHook CDialog::SetOpenHook(OpenHook hook) { return std::exchange(openHook(), std::move(hook)); }
+CDialog::IdleHook CDialog::SetModalIdleHook(IdleHook hook) { return std::exchange(idleHook(), std::move(hook)); }
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : parentArg_(parent) {
   template_.id = templateId;

@@ -76,8 +76,9 @@ class CDialog : public CWnd {
   // shown), and when a modal loop has nothing to do (true: it did something).
   using OpenHook = std::function<void(CDialog&)>;
   using IdleHook = std::function<bool(CDialog&)>;
-  static void SetOpenHook(OpenHook hook);
-  static void SetModalIdleHook(IdleHook hook);
+  // Each returns the hook it replaces.
+  static OpenHook SetOpenHook(OpenHook hook);
+  static IdleHook SetModalIdleHook(IdleHook hook);
 
  protected:
   virtual BOOL OnInitDialog() { return TRUE; }

@@ -8,16 +8,16 @@
 
 ScriptedUser::ScriptedUser() {
   previousFiles_ = SetFileDialogService(this);
-  CDialog::SetOpenHook([this](CDialog& d) { opened(d); });
-  CDialog::SetModalIdleHook([this](CDialog& d) { return idle(d); });
+  previousOpen_ = CDialog::SetOpenHook([this](CDialog& d) { opened(d); });
+  previousIdle_ = CDialog::SetModalIdleHook([this](CDialog& d) { return idle(d); });
   frameworktest::ResetPumpCount();
   frameworktest::SetPumpHook([this](unsigned call) { pump(call); });
 }
 
 ScriptedUser::~ScriptedUser() {
   frameworktest::SetPumpHook(nullptr);
-  CDialog::SetModalIdleHook(nullptr);
-  CDialog::SetOpenHook(nullptr);
+  CDialog::SetModalIdleHook(std::move(previousIdle_));
+  CDialog::SetOpenHook(std::move(previousOpen_));
   SetFileDialogService(previousFiles_);
   for (const auto& [id, steps] : dialogSteps_) {
     EXPECT_TRUE(steps.empty()) << steps.size() << " step(s) for dialog " << id << " never ran: the dialog did not open";
@@ -155,4 +155,25 @@ void PressKey(CWnd& window, UINT virtualKey) {
                       ? virtualKey
                       : 0;
   QueueKeyDown(&window, virtualKey, ch);
+}
+
+namespace {
+class UnscriptedFileDialogs : public FileDialogService {
+ public:
+  void Run(CFileDialog& d) override {
+    ADD_FAILURE() << "unexpected file dialog \"" << d.m_title << "\" (no scripted user)";
+    d.CancelDialog();
+  }
+};
+}  // namespace
+
+void InstallUnscriptedUser() {
+  static UnscriptedFileDialogs files;
+  SetFileDialogService(&files);
+  CDialog::SetOpenHook([](CDialog& d) {
+    if (!d.IsModal()) return;
+    ADD_FAILURE() << "unexpected dialog " << d.GetTemplateId() << " (\"" << d.GetTemplate().caption
+                  << "\", no scripted user)";
+    d.EndDialog(IDCANCEL);
+  });
 }

@@ -75,7 +75,13 @@ class ScriptedUser : public FileDialogService {
   std::vector<ShownFileDialog> fileDialogs_;
   std::vector<UINT> opened_;
   FileDialogService* previousFiles_ = nullptr;
+  CDialog::OpenHook previousOpen_;
+  CDialog::IdleHook previousIdle_;
 };
+
+// Outside a scripted user, the UI tests' main installs these: a modal dialog or a file dialog
+// fails the test (and is cancelled), as a message box does.
+void InstallUnscriptedUser();
 
 // What a step does as the user would.
 // Clicks the button (an automatic check box toggles); the dialog hears BN_CLICKED.

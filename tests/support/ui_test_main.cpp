@@ -1,11 +1,14 @@
 // The main of the test programs that use Qt: one QApplication on the offscreen platform; any
-// message box that no script expects fails the test that shows it.
+// message box, modal dialog or file dialog that no script expects fails the test that shows it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <cstdlib>
 
 #include "platform/win/message_box.h"
+#ifdef QNWIN_UNSCRIPTED_USER
+#include "tests/support/scripted_user.h"
+#endif
 
 namespace {
 class UnexpectedBoxes : public MessageService {
@@ -23,5 +26,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   static UnexpectedBoxes strict;
   SetMessageService(&strict);
+#ifdef QNWIN_UNSCRIPTED_USER
+  InstallUnscriptedUser();
+#endif
   return RUN_ALL_TESTS();
 }

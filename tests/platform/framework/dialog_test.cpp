@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/framework/dialog.h"
+#include "platform/framework/file_dialog.h"
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window_dc.h"
 #include "tests/platform/framework/framework_fixtures.h"
@@ -312,6 +313,30 @@ TEST(ScriptedUserDialogs, UnexpectedDialogAndBoxFailTheTest) {
         d.DoModal();
       },
       "waits for input that the script does not give");
+}
+
+TEST(ScriptedUserDialogs, WithoutAScriptAModalDialogOrAFileDialogFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        CDialog d(SmallTemplate(9306));
+        EXPECT_EQ(d.DoModal(), IDCANCEL);
+      },
+      "unexpected dialog 9306");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        CFileDialog d(TRUE, "tle", "*.tle", OFN_HIDEREADONLY, "*.tle | *.tle ||");
+        d.m_title = "Open Timeline File";
+        EXPECT_EQ(d.DoModal(), IDCANCEL);
+      },
+      "unexpected file dialog \"Open Timeline File\"");
+  // A scripted user in between leaves the strict defaults in place.
+  { ScriptedUser user; }
+  EXPECT_NONFATAL_FAILURE(
+      {
+        CDialog d(SmallTemplate(9307));
+        d.DoModal();
+      },
+      "unexpected dialog 9307");
 }
 
 }  // namespace
