@@ -1033,7 +1033,7 @@ HBITMAP CreateCompatibleBitmap(HDC /*dc*/, int width, int height) {
 }
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
-  return Attach(::CreateCompatibleBitmap(dc, width, height));
+  return AttachMade(::CreateCompatibleBitmap(dc, width, height));
 }
 
 namespace gdi {

@@ -517,6 +517,12 @@ CGdiObject::~CGdiObject() {
   if (owns_ && m_hObject != 0) DeleteObject();
 }
 
+BOOL CGdiObject::AttachMade(HGDIOBJ h) {
+  if (Attach(h)) return TRUE;
+  if (h != 0) ::DeleteObject(h);
+  return FALSE;
+}
+
 BOOL CGdiObject::Attach(HGDIOBJ h) {
   if (m_hObject != 0 || h == 0) return FALSE;
   m_hObject = h;
@@ -561,28 +567,28 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
   return slot.get();
 }
 
-BOOL CPen::CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
-BOOL CPen::CreatePenIndirect(const LOGPEN* lp) { return Attach(::CreatePenIndirect(lp)); }
+BOOL CPen::CreatePen(int style, int width, COLORREF color) { return AttachMade(::CreatePen(style, width, color)); }
+BOOL CPen::CreatePenIndirect(const LOGPEN* lp) { return AttachMade(::CreatePenIndirect(lp)); }
 
-BOOL CBrush::CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
-BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color) { return Attach(::CreateHatchBrush(hatch, color)); }
+BOOL CBrush::CreateSolidBrush(COLORREF color) { return AttachMade(::CreateSolidBrush(color)); }
+BOOL CBrush::CreateHatchBrush(int hatch, COLORREF color) { return AttachMade(::CreateHatchBrush(hatch, color)); }
 BOOL CBrush::CreatePatternBrush(CBitmap* pattern) {
-  return pattern != nullptr && Attach(::CreatePatternBrush(pattern->m_hObject));
+  return pattern != nullptr && AttachMade(::CreatePatternBrush(pattern->m_hObject));
 }
-BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lb) { return Attach(::CreateBrushIndirect(lb)); }
+BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lb) { return AttachMade(::CreateBrushIndirect(lb)); }
 
-BOOL CFont::CreateFontIndirect(const LOGFONT* lf) { return Attach(::CreateFontIndirect(lf)); }
+BOOL CFont::CreateFontIndirect(const LOGFONT* lf) { return AttachMade(::CreateFontIndirect(lf)); }
 BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                        BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
                        BYTE quality, BYTE pitchAndFamily, const char* face) {
-  return Attach(::CreateFont(height, width, escapement, orientation, weight, italic, underline, strikeOut,
+  return AttachMade(::CreateFont(height, width, escapement, orientation, weight, italic, underline, strikeOut,
                              charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
 }
 
-BOOL CBitmap::LoadBitmap(UINT resourceId) { return Attach(::LoadBitmap(resourceId)); }
-BOOL CBitmap::LoadBitmap(const char* resourceName) { return Attach(::LoadBitmap(resourceName)); }
+BOOL CBitmap::LoadBitmap(UINT resourceId) { return AttachMade(::LoadBitmap(resourceId)); }
+BOOL CBitmap::LoadBitmap(const char* resourceName) { return AttachMade(::LoadBitmap(resourceName)); }
 BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-  return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
+  return AttachMade(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
 }
 
 SIZE CBitmap::GetSize() const {
@@ -592,9 +598,9 @@ SIZE CBitmap::GetSize() const {
 }
 
 BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom) {
-  return Attach(::CreateRectRgn(left, top, right, bottom));
+  return AttachMade(::CreateRectRgn(left, top, right, bottom));
 }
-BOOL CRgn::CreateRectRgnIndirect(const RECT* r) { return Attach(::CreateRectRgnIndirect(r)); }
+BOOL CRgn::CreateRectRgnIndirect(const RECT* r) { return AttachMade(::CreateRectRgnIndirect(r)); }
 void CRgn::SetRectRgn(int left, int top, int right, int bottom) { ::SetRectRgn(m_hObject, left, top, right, bottom); }
 int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
   return ::CombineRgn(m_hObject, a ? a->m_hObject : 0, b ? b->m_hObject : 0, mode);
@@ -605,7 +611,7 @@ BOOL CRgn::PtInRegion(int x, int y) const { return ::PtInRegion(m_hObject, x, y)
 BOOL CRgn::RectInRegion(const RECT* r) const { return ::RectInRegion(m_hObject, r); }
 BOOL CRgn::EqualRgn(const CRgn* other) const { return other != nullptr && ::EqualRgn(m_hObject, other->m_hObject); }
 
-BOOL CPalette::CreatePalette(const LOGPALETTE* lp) { return Attach(::CreatePalette(lp)); }
+BOOL CPalette::CreatePalette(const LOGPALETTE* lp) { return AttachMade(::CreatePalette(lp)); }
 UINT CPalette::GetPaletteEntries(UINT start, UINT count, PALETTEENTRY* out) const {
   return ::GetPaletteEntries(m_hObject, start, count, out);
 }

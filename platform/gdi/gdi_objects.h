@@ -147,6 +147,9 @@ class CGdiObject {
   static CGdiObject* FromHandle(HGDIOBJ h);
 
  protected:
+  // Attaches an object just made for this one; when one is attached already (or h is 0) the
+  // new object is deleted again and the result is FALSE.
+  BOOL AttachMade(HGDIOBJ h);
   bool owns_ = true;
   friend struct GdiWrapperFactory;
 };

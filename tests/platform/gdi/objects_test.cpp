@@ -121,3 +121,35 @@ TEST(Objects, AnisotropicMappingScalesFigures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Making an object into a wrapper that already holds one fails, keeps the one it holds and
+// leaves no new object behind.
+TEST(Objects, CreatingIntoAFullWrapperLeavesNoObjectBehind) {
+  CDC mem;
+  mem.CreateCompatibleDC(nullptr);
+  CPen pen(PS_SOLID, 1, RGB(1, 2, 3));
+  CBrush brush(RGB(1, 2, 3));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.LoadBitmap(163u));
+  CRgn region;
+  ASSERT_TRUE(region.CreateRectRgn(0, 0, 2, 2));
+  CFont font;
+  LOGFONT lf;
+  ASSERT_TRUE(font.CreateFontIndirect(&lf));
+  const HGDIOBJ held[] = {pen.m_hObject, brush.m_hObject, bitmap.m_hObject, region.m_hObject, font.m_hObject};
+  const std::size_t live = GdiLiveObjectCount();
+  EXPECT_FALSE(pen.CreatePen(PS_DOT, 1, 0));
+  EXPECT_FALSE(brush.CreateSolidBrush(0));
+  EXPECT_FALSE(bitmap.LoadBitmap(164u));
+  EXPECT_FALSE(bitmap.CreateCompatibleBitmap(&mem, 4, 4));
+  EXPECT_FALSE(region.CreateRectRgn(0, 0, 1, 1));
+  EXPECT_FALSE(font.CreateFontIndirect(&lf));
+  EXPECT_EQ(GdiLiveObjectCount(), live);
+  const HGDIOBJ now[] = {pen.m_hObject, brush.m_hObject, bitmap.m_hObject, region.m_hObject, font.m_hObject};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(now[i], held[i]) << i;
+  EXPECT_EQ(bitmap.GetSize(), CSize(5, 9));
+}
+
+}  // namespace
