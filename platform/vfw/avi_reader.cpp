@@ -304,7 +304,11 @@ class Reader {
     }
 
     BuildIndex(idx1Pos, idx1Size);
-    for (StreamLayout& s : out_.streams) s.ComputeByteStarts();
+    for (StreamLayout& s : out_.streams) {
+      s.ComputeByteStarts();
+      // Sample positions are 32-bit signed: a stream must end where they can still count.
+      if (s.Length() > 0x7FFFFFFFu || s.header.dwStart > 0x7FFFFFFFu - s.Length()) return AVIERR_BADFORMAT;
+    }
     return AVIERR_OK;
   }
 
