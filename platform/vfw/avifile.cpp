@@ -470,9 +470,10 @@ LONG AVIStreamSampleToTime(PAVISTREAM stream, LONG sample) {
   DWORD rate = 0, scale = 0;
   RateOf(*stream, rate, scale);
   if (rate == 0) return -1;
-  const long long num = static_cast<long long>(sample) * scale * 1000;
-  const long long ms = (num + rate - 1) / rate;
-  return static_cast<LONG>(std::min<long long>(ms, 0x7FFFFFFF));
+  // sample x scale x 1000 needs up to 73 bits.
+  const unsigned __int128 num = static_cast<unsigned __int128>(sample) * scale * 1000;
+  const unsigned __int128 ms = (num + rate - 1) / rate;
+  return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(ms);
 }
 
 LONG AVIStreamTimeToSample(PAVISTREAM stream, LONG ms) {

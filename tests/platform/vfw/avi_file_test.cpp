@@ -263,6 +263,33 @@ TEST_F(AviFileTest, KeyFramesAndTimes) {
   EXPECT_EQ(AVIStreamSampleToTime(s, -1), -1);
   EXPECT_EQ(AVIStreamTimeToSample(s, -5), -1);
   AVIStreamRelease(s);
+
+  // Extreme rates and scales (a file may hold any) clamp to the largest time and sample.
+  struct Extreme {
+    DWORD scale, rate;
+    LONG sample, wantMs;
+    LONG ms, wantSample;
+  };
+  const Extreme extremes[] = {
+      {0xFFFFFFFFu, 1, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0},
+      {0xFFFFFFFFu, 1, 0x7FFFFFFF, 0x7FFFFFFF, 1000, 0},
+      {1, 0xFFFFFFFFu, 0x7FFFFFFF, 500, 0x7FFFFFFF, 0x7FFFFFFF},
+  };
+  for (const Extreme& e : extremes) {
+    SCOPED_TRACE(e.scale);
+    ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+    vi.dwScale = e.scale;
+    vi.dwRate = e.rate;
+    ASSERT_EQ(AVIFileCreateStream(file, &video, &vi), AVIERR_OK);
+    ASSERT_EQ(AVIStreamSetFormat(video, 0, f.data(), 40), AVIERR_OK);
+    ASSERT_EQ(AVIStreamWrite(video, 0, 1, f.data() + 40, 192, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
+    AVIStreamRelease(video);
+    AVIFileRelease(file);
+    ASSERT_EQ(AVIStreamOpenFromFile(&s, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    EXPECT_EQ(AVIStreamSampleToTime(s, e.sample), e.wantMs);
+    EXPECT_EQ(AVIStreamTimeToSample(s, e.ms), e.wantSample);
+    AVIStreamRelease(s);
+  }
 }
 
 TEST_F(AviFileTest, HandlesAndModes) {
