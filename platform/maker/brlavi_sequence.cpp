@@ -98,6 +98,7 @@ void* SequenceFrame(const char* path, LONG frame, const ImageSequenceHeader* seq
     return LockFree(LoadDib24(file));
   }
   // One field per file: frame n is files 2n and 2n + 1.
+  if (frame > 0x3FFFFFFE) return nullptr;  // no such file numbers
   std::string firstName, secondName;
   if (!NumberedFile(path, 2 * frame, &firstName) || !NumberedFile(path, 2 * frame + 1, &secondName)) return nullptr;
   const HGLOBAL first = LoadDib24(firstName);

@@ -386,6 +386,9 @@ TEST(BrlaviSequence, OneFieldPerFileWeavesTwoFiles) {
       const std::uint8_t green = static_cast<std::uint8_t>(f.Row(row)[1]);
       EXPECT_EQ(green, row % 2 == 0 ? 130 : 90) << "mode " << mode << " row " << row;
     }
+    // A header without a frame count and a frame number whose files cannot be numbered.
+    seq.frameCount = 0;
+    EXPECT_EQ(BRL_AVIVIDEOREADFRAME(dir.file("f0.bmp").c_str(), 0x7FFFFFFF, &ref), nullptr) << mode;
   }
 }
 
