@@ -89,10 +89,12 @@ void WalkLine(CPoint a, CPoint b, bool lastPixel, const QRect& keep, F&& plot) {
   // A tie moves the shorter axis only when the longer one runs backwards.
   const bool tie = stepMajor < 0;
   if (first <= last) {
-    // The shorter-axis steps taken before step `first`, and the error term there.
-    const i64 k = (2 * minor * first + major - (tie ? 0 : 1)) / (2 * major);
-    i64 err = 2 * minor - major + 2 * minor * first - 2 * major * k;
-    i64 u = startMajor + stepMajor * first, v = startMinor + stepMinor * k;
+    // The shorter-axis steps taken before step `first`, and the error term there (the products
+    // need more than 64 bits for the longest lines).
+    using i128 = __int128;
+    const i128 k = (2 * static_cast<i128>(minor) * first + major - (tie ? 0 : 1)) / (2 * static_cast<i128>(major));
+    i64 err = static_cast<i64>(2 * static_cast<i128>(minor) * (first + 1) - major - 2 * static_cast<i128>(major) * k);
+    i64 u = startMajor + stepMajor * first, v = startMinor + stepMinor * static_cast<i64>(k);
     for (i64 i = first; i <= last; ++i) {
       if (xMajor) {
         plot(static_cast<int>(u), static_cast<int>(v), i);

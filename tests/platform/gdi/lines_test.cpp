@@ -127,6 +127,10 @@ TEST(Lines, PartOfALongLineOverTheImageIsThePartOfTheWholeLine) {
   c.dc.MoveTo(-2000000000, 1);
   c.dc.LineTo(2000000000, 3);
   EXPECT_EQ(c.Art(), Picture({"..........", "..........", "##########", ".........."}));
+  Canvas d(10, 4);
+  d.dc.MoveTo(-2000000000, -2000000000);
+  d.dc.LineTo(2000000000, 2000000000);
+  EXPECT_EQ(d.Art(), Picture({"#.........", ".#........", "..#.......", "...#......"}));
 }
 
 }  // namespace
