@@ -68,7 +68,8 @@ bool ReadWaveFile(const std::string& path, WaveFileInfo* info) {
   }
   if (!haveFormat || !haveData) return false;
   const PCMWAVEFORMAT& fm = found.format;
-  if (fm.nChannels == 0 || fm.nSamplesPerSec == 0 || fm.nBlockAlign == 0) return false;
+  // Durations divide by the byte rate: a format without one describes no playable sound.
+  if (fm.nChannels == 0 || fm.nSamplesPerSec == 0 || fm.nAvgBytesPerSec == 0 || fm.nBlockAlign == 0) return false;
   *info = found;
   return true;
 }

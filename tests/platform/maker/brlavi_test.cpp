@@ -118,6 +118,7 @@ TEST(BrlaviWave, DamagedFilesFailWithZeroedBlocks) {
       {"nodata.wav", Riff(Chunk("fmt ", fmt))},
       {"shortfmt.wav", Riff(Chunk("fmt ", fmt.substr(0, 10)) + Chunk("data", data))},
       {"nochannels.wav", Riff(Chunk("fmt ", U16(1) + U16(0) + fmt.substr(4)) + Chunk("data", data))},
+      {"nobytespersecond.wav", Riff(Chunk("fmt ", fmt.substr(0, 8) + U32(0) + fmt.substr(12)) + Chunk("data", data))},
       {"cutfmt.wav", Riff(Chunk("fmt ", fmt)).substr(0, 24)},
       {"hugechunk.wav", Riff("LIST" + U32(0xFFFFFFF0u) + "xx" + Chunk("fmt ", fmt) + Chunk("data", data))},
   };
