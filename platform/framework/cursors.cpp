@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
+#include <vector>
 
 namespace {
 
@@ -46,13 +47,39 @@ int& waitCount() {
   return n;
 }
 
-// Override cursors that this layer pushed (the wait cursor and arrows over it).
-int& pushedOverrides() {
-  static int n = 0;
-  return n;
+// The boxes and dialogs open under the wait cursor, innermost last: the wait count when each
+// opened. Over one of them the arrow shows, until the code inside begins a wait cursor of its own.
+std::vector<int>& arrowScopes() {
+  static std::vector<int> v;
+  return v;
+}
+
+// Whether this layer has an override cursor pushed (it keeps at most one).
+bool& overridePushed() {
+  static bool b = false;
+  return b;
 }
 
 bool haveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Shows what the wait count and the open boxes ask for: nothing of ours, the wait cursor or the
+// arrow.
+void applyWaitState() {
+  if (!haveGui()) return;
+  if (waitCount() == 0) {
+    if (overridePushed()) QApplication::restoreOverrideCursor();
+    overridePushed() = false;
+    return;
+  }
+  const bool arrow = !arrowScopes().empty() && waitCount() <= arrowScopes().back();
+  const Qt::CursorShape shape = arrow ? Qt::ArrowCursor : Qt::WaitCursor;
+  if (overridePushed()) {
+    QApplication::changeOverrideCursor(shape);
+  } else {
+    QApplication::setOverrideCursor(shape);
+    overridePushed() = true;
+  }
+}
 
 }  // namespace
 
@@ -68,43 +95,32 @@ HCURSOR GetCursor() { return current(); }
 UINT CursorId(HCURSOR cursor) { return cursor != nullptr ? cursor->id : 0; }
 
 void BeginWaitCursor() {
-  if (++waitCount() == 1 && haveGui()) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++pushedOverrides();
-  }
+  ++waitCount();
+  applyWaitState();
 }
 
 void EndWaitCursor() {
   if (waitCount() == 0) return;
-  if (--waitCount() == 0 && haveGui() && pushedOverrides() > 0) {
-    // Whatever arrows were pushed over it go with it.
-    while (pushedOverrides() > 0) {
-      QApplication::restoreOverrideCursor();
-      --pushedOverrides();
-    }
-  }
+  --waitCount();
+  applyWaitState();
 }
 
-void RestoreWaitCursor() {
-  if (waitCount() > 0 && haveGui() && QApplication::overrideCursor() != nullptr) {
-    QApplication::changeOverrideCursor(Qt::WaitCursor);
-  }
-}
+void RestoreWaitCursor() { applyWaitState(); }
 
 int WaitCursorCount() { return waitCount(); }
 
 ArrowOverWait::ArrowOverWait() {
-  if (waitCount() > 0 && haveGui()) {
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    ++pushedOverrides();
+  if (waitCount() > 0) {
+    arrowScopes().push_back(waitCount());
     active_ = true;
+    applyWaitState();
   }
 }
 
 ArrowOverWait::~ArrowOverWait() {
-  if (active_ && pushedOverrides() > 0 && haveGui()) {
-    QApplication::restoreOverrideCursor();
-    --pushedOverrides();
+  if (active_ && !arrowScopes().empty()) {
+    arrowScopes().pop_back();
+    applyWaitState();
   }
 }
 

@@ -32,7 +32,8 @@ class CWaitCursor {
 };
 
 // While it lives, a box or dialog shows the arrow even under the wait cursor; the wait cursor
-// returns after it.
+// returns after it. A wait cursor begun while it lives (by the dialog's own work) shows until it
+// ends.
 class ArrowOverWait {
  public:
   ArrowOverWait();

@@ -195,6 +195,32 @@ TEST(WaitCursor, NestsByCountAndRestoreBringsItBack) {
   EXPECT_EQ(WaitCursorCount(), 0) << "an extra end does not go below zero";
 }
 
+// A dialog opened under the command's wait cursor shows the arrow; work inside it that begins a
+// wait cursor of its own shows that one until it ends, whatever order the ends come in.
+TEST(WaitCursor, WorkInsideADialogUnderTheWaitCursorShowsItsOwnWaitCursor) {
+  BeginWaitCursor();
+  {
+    ArrowOverWait dialog;
+    EXPECT_EQ(CurrentCursorShape(), Qt::ArrowCursor);
+    BeginWaitCursor();
+    EXPECT_EQ(CurrentCursorShape(), Qt::WaitCursor) << "the dialog's own work shows the wait cursor";
+    {
+      ArrowOverWait box;
+      EXPECT_EQ(CurrentCursorShape(), Qt::ArrowCursor) << "a box over that work shows the arrow";
+    }
+    EXPECT_EQ(CurrentCursorShape(), Qt::WaitCursor);
+    EndWaitCursor();
+    EXPECT_EQ(CurrentCursorShape(), Qt::ArrowCursor) << "the dialog again";
+    BeginWaitCursor();  // ended only after the dialog
+  }
+  EXPECT_EQ(CurrentCursorShape(), Qt::WaitCursor);
+  EndWaitCursor();
+  EXPECT_EQ(CurrentCursorShape(), Qt::WaitCursor) << "the command's wait cursor still holds";
+  EndWaitCursor();
+  EXPECT_EQ(WaitCursorCount(), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "nothing of ours is left";
+}
+
 TEST(Cursors, SetCursorShowsTheShapeOverTheWindowThatAsks) {
   QWidget widget;
   const framework_detail::CursorTargetScope target(&widget);
