@@ -1,12 +1,11 @@
 // Frames of numbered image sequences, read through the imaging library.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/imagelib/imagelib.h"
 #include "platform/maker/brlavi_internal.h"
 #include "platform/win/global_memory.h"
-#include "platform/win/paths.h"
+#include "platform/win/numbered_names.h"
 
 namespace brlavi {
 namespace {
@@ -72,19 +71,7 @@ bool NumberedFile(const std::string& first, LONG n, std::string* path) {
     *path = first;
     return true;
   }
-  const PathParts parts = SplitPath(first);
-  std::size_t digits = 0;
-  while (digits < parts.name.size() && digits < 9 &&
-         std::isdigit(static_cast<unsigned char>(parts.name[parts.name.size() - 1 - digits])))
-    ++digits;
-  if (digits == 0 || n < 0) return false;
-  const std::string number = parts.name.substr(parts.name.size() - digits);
-  const long long next = std::stoll(number) + n;
-  std::string text = std::to_string(next);
-  if (number[0] == '0' && number.size() > 1 && text.size() < number.size())
-    text.insert(0, number.size() - text.size(), '0');
-  *path = parts.folder + parts.name.substr(0, parts.name.size() - digits) + text + parts.extension;
-  return true;
+  return n > 0 && NextNumberedName(first, n, *path) == 1;
 }
 
 void* SequenceFrame(const char* path, LONG frame, const ImageSequenceHeader* sequence) {

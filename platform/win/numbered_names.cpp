@@ -1,4 +1,4 @@
-#include "model/numbered_names.h"
+#include "platform/win/numbered_names.h"
 
 #include "platform/win/paths.h"
 
