@@ -131,6 +131,17 @@ int ImgLiveImages() {
   return t.live;
 }
 
+int ImgGetInfo(IMGHANDLE image, LONG* width, LONG* height, WORD* bitCount) {
+  ImageTable& t = Table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  const Picture* p = Find(t, image);
+  if (p == nullptr) return kImgBadHandle;
+  if (width != nullptr) *width = p->width;
+  if (height != nullptr) *height = p->height;
+  if (bitCount != nullptr) *bitCount = static_cast<WORD>(p->bits);
+  return kImgOk;
+}
+
 HGLOBAL ImgGetDib(IMGHANDLE image, LONG* width, LONG* height, WORD* bitCount) {
   ImageTable& t = Table();
   std::lock_guard<std::mutex> lock(t.mutex);

@@ -65,5 +65,9 @@ int ImgSave(IMGHANDLE image, const std::string& path, int saveCode);
 // file cannot be read as a picture.
 int ImgFileInfo(const std::string& path, BITMAPINFOHEADER* info);
 
+// Width, height and bits per pixel (8 or 24) of an image; each out-value may be null.
+// kImgBadHandle for an unknown handle.
+int ImgGetInfo(IMGHANDLE image, LONG* width, LONG* height, WORD* bitCount);
+
 // Image handles in use (for tests and leak checks).
 int ImgLiveImages();

@@ -45,4 +45,5 @@ void UseManualClock(bool on) {
   manual = on;
 }
 void Advance(DWORD ms) { manualNow += ms; }
+bool ManualClockOn() { return manual; }
 }  // namespace clocktest

@@ -19,4 +19,6 @@ UINT GetFreeSystemResources(UINT type);
 namespace clocktest {
 void UseManualClock(bool on);
 void Advance(DWORD ms);
+// Whether the manual clock is on (waits that count on the clock must not spin on it then).
+bool ManualClockOn();
 }  // namespace clocktest
