@@ -1,5 +1,8 @@
 #include "platform/framework/application.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCoreApplication>
 
 #include "platform/framework/file_dialog.h"
@@ -20,7 +23,28 @@ CWinApp::~CWinApp() {
   if (theApp() == this) theApp() = nullptr;
 }
 
-BOOL CWinApp::OnIdle(LONG count) { return count < 1 ? TRUE : FALSE; }
+BOOL CWinApp::OnIdle(LONG count) {
+  if (count == 0) framework_detail::IdleUpdateCmdUI();
+  return count < 1 ? TRUE : FALSE;
+}
+
+void framework_detail::IdleUpdateCmdUI() {
+  // A window may go while it updates: walk a copy and skip the ones that went.
+  const std::vector<CWnd*> windows = AllWindows();
+  for (CWnd* w : windows) {
+    const auto& live = AllWindows();
+    if (std::find(live.begin(), live.end(), w) == live.end()) continue;
+    ::SendMessage(w, WM_IDLEUPDATECMDUI, TRUE, 0);
+  }
+}
+
+void frameworktest::RunIdleStep() {
+  if (AfxGetApp() != nullptr) {
+    AfxGetApp()->OnIdle(0);
+  } else {
+    framework_detail::IdleUpdateCmdUI();
+  }
+}
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) { return WalkPreTranslateTree(msg); }
 

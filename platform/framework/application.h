@@ -5,20 +5,23 @@
 
 #include <string>
 
+#include "platform/framework/core/cmd_target.h"
 #include "platform/framework/messages.h"
 #include "platform/gdi/resources.h"
 
-class CWinApp {
+class CWinApp : public CCmdTarget {
  public:
   explicit CWinApp(const std::string& appName = std::string());
-  virtual ~CWinApp();
+  ~CWinApp() override;
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
 
   virtual BOOL InitInstance() { return TRUE; }
   // The program's exit code.
   virtual int ExitInstance() { return exitCode_; }
-  // TRUE while more idle work is wanted.
+  // TRUE while more idle work is wanted. OnIdle(0) sends WM_IDLEUPDATECMDUI to every window
+  // (frames update their menu-bar command items, bars their buttons and panes) and returns TRUE;
+  // OnIdle(1) returns FALSE.
   virtual BOOL OnIdle(LONG count);
   // TRUE when the message was taken; the default lets the window chain see it (the dialog
   // manager of a dialog included).
@@ -51,3 +54,14 @@ BOOL WalkPreTranslateTree(MSG* msg);
 // Starts the program: installs the real message-box and file-dialog services, runs InitInstance
 // and, when it succeeds, the run loop; the exit code.
 int RunApplication(CWinApp& app);
+
+namespace framework_detail {
+// The idle step's update of every window's command items (WM_IDLEUPDATECMDUI).
+void IdleUpdateCmdUI();
+}  // namespace framework_detail
+
+namespace frameworktest {
+// The application's idle step as the run loop takes it when the queue is empty: OnIdle(0) of the
+// application object (the idle update alone when there is none).
+void RunIdleStep();
+}  // namespace frameworktest

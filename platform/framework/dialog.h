@@ -63,6 +63,7 @@ class CDialog : public CWnd {
   CWnd* GetDefaultButton() const;
 
   // The dialog's map of control notifications: handler runs on WM_COMMAND (id, notification).
+  using CCmdTarget::MapCommand;
   void MapCommand(int id, UINT notification, std::function<void()> handler);
   template <class D>
   void MapCommand(int id, UINT notification, void (D::*handler)()) {

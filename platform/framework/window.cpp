@@ -674,8 +674,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: OnSize(flags, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_IDLEUPDATECMDUI: OnIdleUpdateCmdUI(static_cast<BOOL>(wParam)); return 0;
     default: return DefWindowProc(message, wParam, lParam);
   }
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(static_cast<DWORD>(wParam));
+  const UINT code = HIWORD(static_cast<DWORD>(wParam));
+  if (lParam == 0 && (code == 0 || code == 1) && !IsCommandEnabled(this, id)) return TRUE;
+  return OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {

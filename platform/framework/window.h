@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include "platform/framework/core/cmd_target.h"
 #include "platform/framework/messages.h"
 
 class QWidget;
@@ -52,10 +53,10 @@ constexpr UINT SIZE_RESTORED = 0;
 constexpr UINT SIZE_MINIMIZED = 1;
 constexpr UINT SIZE_MAXIMIZED = 2;
 
-class CWnd {
+class CWnd : public CCmdTarget {
  public:
   CWnd();
-  virtual ~CWnd();
+  ~CWnd() override;
   CWnd(const CWnd&) = delete;
   CWnd& operator=(const CWnd&) = delete;
 
@@ -172,8 +173,14 @@ class CWnd {
   virtual void OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}
   virtual void OnClose() { DestroyWindow(); }
   virtual void OnDestroy() {}
-  // WM_COMMAND: TRUE when handled.
-  virtual BOOL OnCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) { return FALSE; }
+  // WM_COMMAND: TRUE when handled. lParam is 0 for a menu item (notification 0), an accelerator
+  // (notification 1) and a toolbar button (0), and the control (reinterpret_cast of its CWnd*)
+  // for a control's notification. The default runs the command through OnCmdMsg; a menu item's,
+  // accelerator's or toolbar button's command runs only when its update step enables it now.
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  // WM_IDLEUPDATECMDUI, sent by the application's idle step to every window: bars and frames
+  // update their items' states here (see CCmdUI::DoUpdate).
+  virtual void OnIdleUpdateCmdUI(BOOL /*disableIfNoHandler*/) {}
 
   // Makes the Qt side of a window: the widget that shows the backing image. Dialogs and
   // controls use it too.

@@ -11,6 +11,12 @@ DocumentHooks g_hooks;
 
 }  // namespace
 
+CDocument::CDocument() {
+  MapCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+  MapCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+  MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+}
+
 void SetDocumentHooks(const DocumentHooks& hooks) { g_hooks = hooks; }
 
 const DocumentHooks& GetDocumentHooks() { return g_hooks; }
@@ -32,7 +38,7 @@ void CDocument::AddView(CView* view) {
 
 void CDocument::RemoveView(CView* view) { m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end()); }
 
-void CDocument::UpdateAllViews(CView* sender, LPARAM hint, void* hintObject) {
+void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject) {
   if (g_hooks.updateView == nullptr) return;
   // A view may leave while it updates: walk a copy.
   const std::vector<CView*> views = m_views;
@@ -70,7 +76,7 @@ void CDocument::OnCloseDocument() {
 
 BOOL CDocument::SaveModified() {
   if (!IsModified()) return TRUE;
-  switch (AfxMessageBox("Save changes to " + m_strTitle + "?", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  switch (AfxMessageBox("Save changes in the \"" + m_strTitle + "\"?", MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDCANCEL:
       return FALSE;
     case IDYES:
@@ -78,6 +84,16 @@ BOOL CDocument::SaveModified() {
     default:
       return TRUE;
   }
+}
+
+BOOL CDocument::CanCloseFrame(CFrameWnd* frame) {
+  if (g_hooks.shownInOtherFrame != nullptr && g_hooks.shownInOtherFrame(this, frame)) return TRUE;
+  return SaveModified();
+}
+
+void CDocument::OnFileClose() {
+  if (!SaveModified()) return;
+  OnCloseDocument();
 }
 
 void CDocument::OnFileSave() { DoFileSave(); }

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/core/cmd_target.h"
+#include "platform/framework/core/command_ids.h"
 #include "platform/win/win_types.h"
 
 class CView;         // a view of the framework (opaque here)
 class CDocTemplate;  // the template that made the document (opaque here)
-
-constexpr UINT ID_FILE_SAVE = 57603;
-constexpr UINT ID_FILE_SAVE_AS = 57604;
+class CFrameWnd;     // a frame showing views of the document (opaque here)
 
 class CDocument;
 
 // What the document asks of the framework; each hook may be left empty.
 struct DocumentHooks {
   // Calls view->OnUpdate(sender, hint, hintObject).
-  void (*updateView)(CView* view, CView* sender, LPARAM hint, void* hintObject) = nullptr;
+  void (*updateView)(CView* view, CView* sender, LPARAM hint, CObject* hintObject) = nullptr;
   // The title changed: the frames showing the document retitle.
   void (*titleChanged)(CDocument* doc) = nullptr;
   // Closes the frames that show the document (their views leave it) and takes the document out
@@ -30,14 +30,16 @@ struct DocumentHooks {
   bool (*promptSaveName)(CDocument* doc, std::string& path) = nullptr;
   // A path opened or saved joins the recent-file list.
   void (*addToRecentFiles)(const std::string& path) = nullptr;
+  // Whether a frame other than frame shows a view of the document.
+  bool (*shownInOtherFrame)(CDocument* doc, CFrameWnd* frame) = nullptr;
 };
 void SetDocumentHooks(const DocumentHooks& hooks);
 const DocumentHooks& GetDocumentHooks();
 
-class CDocument {
+class CDocument : public CCmdTarget {
  public:
-  CDocument() = default;
-  virtual ~CDocument() = default;
+  CDocument();
+  ~CDocument() override = default;
   CDocument(const CDocument&) = delete;
   CDocument& operator=(const CDocument&) = delete;
 
@@ -57,7 +59,7 @@ class CDocument {
   void RemoveView(CView* view);
   const std::vector<CView*>& GetViews() const { return m_views; }
   // Passes a hint to every view but the sender.
-  void UpdateAllViews(CView* sender, LPARAM hint = 0, void* hintObject = nullptr);
+  void UpdateAllViews(CView* sender, LPARAM hint = 0, CObject* hintObject = nullptr);
 
   // The steps of the document's life. The defaults: DeleteContents does nothing; new and open
   // empty the document and clear the modified flag; save clears the flag; close closes the
@@ -67,8 +69,13 @@ class CDocument {
   virtual BOOL OnOpenDocument(const char* path);
   virtual BOOL OnSaveDocument(const char* path);
   virtual void OnCloseDocument();
-  // TRUE when the document may be closed: not modified, or saved or let go after the question.
+  // TRUE when the document may be closed: not modified, or saved or let go after the question
+  // "Save changes in the "<title>"?" (Yes saves, No lets go, Cancel keeps it).
   virtual BOOL SaveModified();
+  // Whether frame may close: always when another frame shows the document, else SaveModified.
+  virtual BOOL CanCloseFrame(CFrameWnd* frame);
+  // The File Close command: SaveModified, then OnCloseDocument.
+  virtual void OnFileClose();
 
   // The File Save and Save As commands: save to the document's path, or ask for one (the
   // document's title proposed) when it has none or for Save As.

@@ -39,7 +39,7 @@ class DocumentTest : public ::testing::Test {
   void SetUp() override {
     g_log.clear();
     DocumentHooks hooks;
-    hooks.updateView = [](CView* v, CView*, LPARAM hint, void*) {
+    hooks.updateView = [](CView* v, CView*, LPARAM hint, CObject*) {
       g_log.push_back("update " + std::to_string(reinterpret_cast<std::uintptr_t>(v)) + " " + std::to_string(hint));
     };
     hooks.titleChanged = [](CDocument* d) { g_log.push_back("title " + d->GetTitle()); };
@@ -134,7 +134,7 @@ TEST_F(DocumentTest, SaveModifiedAsksOnlyWhenModified) {
                         Case{true, IDCANCEL, FALSE, false}}) {
     SCOPED_TRACE(c.answer);
     ScriptedMessages boxes;
-    if (c.modified) boxes.Expect("Save changes to a.tle?", c.answer);
+    if (c.modified) boxes.Expect("Save changes in the \"a.tle\"?", c.answer);
     RecordingDoc doc;
     doc.SetPathName("/d/a.tle", FALSE);
     doc.SetModifiedFlag(c.modified);
