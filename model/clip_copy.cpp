@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/model_alloc.h"
 #include "model/app_state.h"
 #include "model/clip_operations.h"
 #include "model/effect_records.h"
@@ -70,14 +71,15 @@ int CopyClipEvent(const TimelineEvent* source, TimelineEvent** out) {
   copy->viewRect = source->viewRect;
 
   // The header is copied with the size it was made with, whatever the file's extension says.
+  bool complete = true;
   if (source->trackType != kTrackTransition && source->movieRange == nullptr) {
-    SetMediaHeader(copy, source->mediaHeader, source->mediaHeaderSize);
+    complete = SetMediaHeader(copy, source->mediaHeader, source->mediaHeaderSize) != 0;
   }
   copy->leftVolume = CopyEnvelope(source->leftVolume);
   copy->rightVolume = CopyEnvelope(source->rightVolume);
-  bool complete = copy->leftVolume != nullptr && copy->rightVolume != nullptr;
+  complete = complete && copy->leftVolume != nullptr && copy->rightVolume != nullptr;
   if (complete && source->filterList != nullptr) {
-    copy->filterList = new (std::nothrow) FilterNode;
+    copy->filterList = ModelNew<FilterNode>();
     complete = copy->filterList != nullptr;
     if (complete) CopyFilterList(copy->filterList, source->filterList);
   }

@@ -1,3 +1,4 @@
+#include "model/model_alloc.h"
 #include "model/clip_index.h"
 
 #include <cstdlib>
@@ -52,7 +53,7 @@ MarkerRecord* FindMarkerRecord(MarkerRecord* list, std::string_view path, std::i
 }
 
 MarkRecord* NewMark(std::string_view number, std::int32_t time, std::string_view note) {
-  auto* mark = new (std::nothrow) MarkRecord;
+  auto* mark = ModelNew<MarkRecord>();
   if (mark == nullptr) return nullptr;
   mark->time = time;
   if (!textCopy(number, mark->number) || !textCopy(note, mark->note)) {
@@ -104,7 +105,7 @@ int CopyClipIndexList(const MarkerRecord* source, MarkerRecord*& list) {
   MarkerRecord* first = nullptr;
   MarkerRecord** tail = &first;
   for (const MarkerRecord* r = source; r != nullptr; r = r->next) {
-    auto* copy = new (std::nothrow) MarkerRecord;
+    auto* copy = ModelNew<MarkerRecord>();
     bool ok = copy != nullptr;
     if (ok) {
       copy->path = r->path;

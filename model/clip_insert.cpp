@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/model_alloc.h"
 #include "model/clip_moves.h"
 #include "model/clip_operations.h"
 #include "model/effect_records.h"
@@ -24,12 +25,10 @@ int BuildClipEvents(TimelineEvent* list, char kind, std::int32_t time, char trac
                     const FilterNode* filters, IntermediateMovieRange* movieRange, TimelineEvent** out) {
   // A clip of a track the list does not have (a damaged file) would land in the list head's chain.
   if (!HasTrack(list, trackType, trackNumber)) return 0;
-  TimelineEvent* trackPrev = nullptr;
-  TimelineEvent* timePrev = nullptr;
-  FindTrackInsertPos(list, time, trackType, trackNumber, &trackPrev);
-  FindTimeInsertPos(list, time, trackType, trackNumber, &timePrev);
+  // The clip is made whole apart from the chains and linked last, so that a failure leaves the
+  // list as it was.
   TimelineEvent* clip = nullptr;
-  if (!NewEvent(timePrev, trackPrev, &clip)) return 0;
+  if (!NewEvent(nullptr, nullptr, &clip)) return 0;
   clip->kind = kind;
   clip->time = time;
   clip->trackType = trackType;
@@ -54,7 +53,7 @@ int BuildClipEvents(TimelineEvent* list, char kind, std::int32_t time, char trac
   }
   clip->movieRange = movieRange;
   if (filters != nullptr) {
-    clip->filterList = new (std::nothrow) FilterNode;
+    clip->filterList = ModelNew<FilterNode>();
     if (clip->filterList == nullptr) {
       DiscardEvent(clip);
       return 0;
@@ -63,12 +62,18 @@ int BuildClipEvents(TimelineEvent* list, char kind, std::int32_t time, char trac
   }
   if (trackType != kTrackTransition && movieRange == nullptr) {
     // A header travels with its own size: the block is copied exactly as long as it is.
-    if (header != nullptr && headerSize > 0) {
-      SetMediaHeader(clip, header, headerSize);
-    } else {
-      LoadMediaHeader(clip);
+    const bool headerMade = header != nullptr && headerSize > 0 ? SetMediaHeader(clip, header, headerSize) != 0
+                                                                : LoadMediaHeader(clip) >= 0;
+    if (!headerMade) {
+      DiscardEvent(clip);
+      return 0;
     }
   }
+  TimelineEvent* trackPrev = nullptr;
+  TimelineEvent* timePrev = nullptr;
+  FindTrackInsertPos(list, time, trackType, trackNumber, &trackPrev);
+  FindTimeInsertPos(list, time, trackType, trackNumber, &timePrev);
+  LinkEvent(timePrev, trackPrev, clip);
   *out = clip;
   return 1;
 }

@@ -58,7 +58,8 @@ int CopyClipEvent(const TimelineEvent* clipStart, TimelineEvent** out);
 
 // Reads the clip's media header from its source file (any header it had is freed first):
 // video files through the movie access library, WAV files from their "fmt " and "data" chunks,
-// image sequences and still images through the imaging library. 1, or 0 and no header.
+// image sequences and still images through the imaging library. 1, or 0 and no header when the
+// source cannot be read, or -1 and no header when memory runs out.
 int LoadMediaHeader(TimelineEvent* clipStart);
 
 // The two default points {10000, 0} and {10000, 10000}; nullptr when memory runs out.

@@ -1,3 +1,4 @@
+#include "model/model_alloc.h"
 #include "model/document_indexes.h"
 
 #include <new>
@@ -22,7 +23,7 @@ int DocumentIndexes::AddClipIndexMark(std::string_view path, std::int32_t start,
     AppendDoubleNode(record->marks, last, mark);
     return 1;
   }
-  auto* record = new (std::nothrow) MarkerRecord;
+  auto* record = ModelNew<MarkerRecord>();
   if (record == nullptr) {
     FreeMarkList(mark);
     return 0;

@@ -5,14 +5,11 @@
 #include <new>
 
 #include "model/effect_records.h"
+#include "model/model_alloc.h"
 #include "model/text_block.h"
 #include "platform/win/global_memory.h"
 
 namespace {
-
-bool IsLinked(const TimelineEvent* e) {
-  return e->trackNext != nullptr || e->trackPrev != nullptr || e->timeNext != nullptr || e->timePrev != nullptr;
-}
 
 TimelineEvent* AllocateEvent() {
   const HGLOBAL h = GlobalAlloc(GHND, sizeof(TimelineEvent));
@@ -66,29 +63,31 @@ std::uint32_t MediaHeaderSizeForType(std::int16_t mediaType) {
 }
 
 void* NewMediaHeader(TimelineEvent* clip, std::uint32_t size) {
+  void* header = ModelCalloc(size == 0 ? 1 : size);
+  if (header == nullptr) return nullptr;
   FreeMediaHeader(clip);
-  clip->mediaHeader = std::calloc(size == 0 ? 1 : size, 1);
-  if (clip->mediaHeader == nullptr) throw std::bad_alloc();
+  clip->mediaHeader = header;
   clip->mediaHeaderSize = size;
-  return clip->mediaHeader;
+  return header;
 }
 
-void SetMediaHeader(TimelineEvent* clip, const void* source, std::uint32_t size) {
+int SetMediaHeader(TimelineEvent* clip, const void* source, std::uint32_t size) {
   if (source == nullptr) {
     FreeMediaHeader(clip);
-    return;
+    return 1;
   }
-  if (source == clip->mediaHeader) return;
-  void* header = std::calloc(size == 0 ? 1 : size, 1);
-  if (header == nullptr) throw std::bad_alloc();
+  if (source == clip->mediaHeader) return 1;
+  void* header = ModelCalloc(size == 0 ? 1 : size);
+  if (header == nullptr) return 0;
   std::memcpy(header, source, size);
   FreeMediaHeader(clip);
   clip->mediaHeader = header;
   clip->mediaHeaderSize = size;
+  return 1;
 }
 
 void FreeMediaHeader(TimelineEvent* clip) {
-  std::free(clip->mediaHeader);
+  ModelFree(clip->mediaHeader);
   clip->mediaHeader = nullptr;
   clip->mediaHeaderSize = 0;
 }
@@ -126,6 +125,7 @@ void LinkTrackEvent(TimelineEvent* trackPrev, TimelineEvent* event) {
     trackPrev->trackNext = event;
   }
   event->trackPrev = trackPrev;
+  event->linked = true;
 }
 
 void UnlinkEvent(TimelineEvent* event) {
@@ -134,11 +134,8 @@ void UnlinkEvent(TimelineEvent* event) {
   if (event->kind != kEventClipEnd) {
     if (event->timePrev != nullptr) event->timePrev->timeNext = event->timeNext;
     if (event->timeNext != nullptr) event->timeNext->timePrev = event->timePrev;
-    event->timeNext = nullptr;
-    event->timePrev = nullptr;
   }
-  event->trackNext = nullptr;
-  event->trackPrev = nullptr;
+  event->linked = false;
 }
 
 void UnlinkClipStart(TimelineEvent* clipStart, TimelineEvent* clipEnd) {
@@ -153,12 +150,14 @@ void UnlinkClipStart(TimelineEvent* clipStart, TimelineEvent* clipEnd) {
   // The pair stays joined to itself, apart from the chains.
   clipStart->trackPrev = nullptr;
   clipEnd->trackNext = nullptr;
+  clipStart->linked = false;
+  clipEnd->linked = false;
 }
 
 void FreeEvent(TimelineEvent* event) {
   if (event == nullptr) return;
   const HGLOBAL handle = event->handle;
-  if (IsLinked(event)) UnlinkEvent(event);
+  if (event->linked) UnlinkEvent(event);
   event->filmStrip.reset();
   event->iconBitmap.reset();
   event->leftWave.reset();
@@ -182,6 +181,12 @@ void FreeEvent(TimelineEvent* event) {
     GlobalUnlock(handle);
     GlobalFree(handle);
   }
+}
+
+void FreeClipEvents(TimelineEvent* clipStart) {
+  if (clipStart == nullptr) return;
+  FreeEvent(ClipEndOf(clipStart));
+  FreeEvent(clipStart);
 }
 
 void FreeEventList(TimelineEvent** list) {

@@ -16,12 +16,14 @@ int NewTrackEvent(TimelineEvent* trackPrev, TimelineEvent** out);
 void LinkEvent(TimelineEvent* timePrev, TimelineEvent* trackPrev, TimelineEvent* event);
 void LinkTrackEvent(TimelineEvent* trackPrev, TimelineEvent* event);
 // Takes the event out of its track chain and, unless it is a clip end, out of the time chain;
-// its own links are cleared.
+// its own links stay as they were (a clip start still reaches its clip end through trackNext).
 void UnlinkEvent(TimelineEvent* event);
 // Takes a clip start out of the time chain and the pair out of the track chain.
 void UnlinkClipStart(TimelineEvent* clipStart, TimelineEvent* clipEnd);
 // Unlinks the event when it is linked and frees it with everything it owns.
 void FreeEvent(TimelineEvent* event);
+// Frees a clip start and its clip end, linked or not.
+void FreeClipEvents(TimelineEvent* clipStart);
 // Frees every event of the list (a clip start together with its clip end); *list = nullptr.
 void FreeEventList(TimelineEvent** list);
 

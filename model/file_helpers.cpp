@@ -130,10 +130,11 @@ int CheckDriveAccessible(const char* path, std::size_t length) {
   if (path == nullptr) return 0;
   const char* end = static_cast<const char*>(std::memchr(path, '\0', length));
   const std::string text(path, end != nullptr ? static_cast<std::size_t>(end - path) : length);
-  if (text.empty() || text[0] == '*') return 0;
-  std::string folder = PathFolder(text);
-  if (folder.empty()) folder = GetCurrentDir();
-  if (DirectoryExists(ResolvePath(folder))) return 0;
+  // Only a path that names a place on a disk (an absolute one) is checked; titles ("*...") and
+  // relative names are not.
+  if (text.empty() || text[0] != '/') return 0;
+  struct stat info;
+  if (::stat(text.c_str(), &info) == 0) return 0;
   AfxMessageBox(text + LoadStringText(kNotAccessibleStringId));
   return -1;
 }

@@ -13,7 +13,7 @@
 int CopyFileByParts(const std::string& target, const std::string& source, std::string* error = nullptr);
 
 // Checks a path field of length bytes (not necessarily zero-terminated; the text ends at its first
-// zero byte). An empty text and a text starting with "*" are not checked. Otherwise, when the
-// folder of the path does not exist, shows the path followed by " is not accessible" and returns
-// -1; returns 0 in every other case.
+// zero byte). Only absolute paths are checked: when one names no existing file, shows the path
+// followed by " is not accessible" and returns -1. An empty text, a title ("*...") and a relative
+// name return 0 without a message, as does an existing file.
 int CheckDriveAccessible(const char* path, std::size_t length);

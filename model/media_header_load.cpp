@@ -14,8 +14,7 @@ int LoadVideoHeader(TimelineEvent* clip, const char* path) {
   // A file without audio leaves both audio blocks zeroed.
   BRL_AVIAUDIOSTREAMINFO(path, &header.audio);
   BRL_AVIAUDIOSTREAMFORMAT(path, &header.audioFormat);
-  SetMediaHeader(clip, &header, sizeof header);
-  return 1;
+  return SetMediaHeader(clip, &header, sizeof header) ? 1 : -1;
 }
 
 // The canonical header of the file's real "fmt " and "data" chunks, wherever they lie.
@@ -23,8 +22,7 @@ int LoadWaveHeader(TimelineEvent* clip, const std::string& path) {
   WaveFileInfo info;
   if (!ReadWaveFile(path, &info)) return 0;
   const WaveFileHeader header = CanonicalHeaderOf(info);
-  SetMediaHeader(clip, &header, sizeof header);
-  return 1;
+  return SetMediaHeader(clip, &header, sizeof header) ? 1 : -1;
 }
 
 int LoadSequenceHeader(TimelineEvent* clip, const std::string& firstImage) {
@@ -40,15 +38,13 @@ int LoadSequenceHeader(TimelineEvent* clip, const std::string& firstImage) {
     info.biSizeImage /= 2;
   }
   SetSequenceBitmapInfo(&header, info);
-  SetMediaHeader(clip, &header, sizeof header);
-  return 1;
+  return SetMediaHeader(clip, &header, sizeof header) ? 1 : -1;
 }
 
 int LoadImageHeader(TimelineEvent* clip, const std::string& path) {
   ImageFileHeader header;
   if (ImgFileInfo(path, &header) < 0) return 0;
-  SetMediaHeader(clip, &header, sizeof header);
-  return 1;
+  return SetMediaHeader(clip, &header, sizeof header) ? 1 : -1;
 }
 
 }  // namespace

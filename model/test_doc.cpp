@@ -6,6 +6,7 @@
 
 #include "model/app_state.h"
 #include "model/event_store.h"
+#include "model/gallery_entry.h"
 #include "model/movie_ranges.h"
 #include "model/preview_media.h"
 #include "model/selected_clip.h"
@@ -41,6 +42,9 @@ CTestDoc::~CTestDoc() {
   FreeEventList(&undoList);
   FreeSelectionList(selection);
   selection = nullptr;
+  FreeClipEvents(clipboardClip);
+  clipboardClip = nullptr;
+  FreeGalleryTree(&galleryRoot);
   FreeMovieRangeList(&movieRanges);
   FreeMovieRangeList(&cyclePath);
   cyclePathEnd = nullptr;

@@ -103,15 +103,20 @@ struct TimelineEvent {
   ClipFileInfo waveCacheInfo;  // clip start: its waveform cache file
   void* firstThumbnail = nullptr;  // locked blocks of the first and last frame's miniature
   void* lastThumbnail = nullptr;
+  // Set by the link calls and cleared by the unlink calls: an unlinked event keeps its own links,
+  // so freeing it must not follow them.
+  bool linked = false;
 };
 
 // Media headers: zero-filled blocks of the size of the clip's type (428 video, 44 WAV, 46 image
 // sequence, 40 anything else).
 std::uint32_t MediaHeaderSizeForType(std::int16_t mediaType);
-// Replaces the clip's header by a zero-filled one of `size` bytes and returns it.
+// Replaces the clip's header by a zero-filled one of `size` bytes and returns it; nullptr when
+// memory runs out (the clip keeps the header it had).
 void* NewMediaHeader(TimelineEvent* clip, std::uint32_t size);
-// Replaces the clip's header by a copy of `size` bytes (none when source is nullptr).
-void SetMediaHeader(TimelineEvent* clip, const void* source, std::uint32_t size);
+// Replaces the clip's header by a copy of `size` bytes (none when source is nullptr). 1, or 0
+// when memory runs out (the clip keeps the header it had).
+int SetMediaHeader(TimelineEvent* clip, const void* source, std::uint32_t size);
 void FreeMediaHeader(TimelineEvent* clip);
 // The header as its record, or nullptr when the clip has none of that size.
 template <typename Header>

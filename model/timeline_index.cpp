@@ -1,3 +1,4 @@
+#include "model/model_alloc.h"
 #include "model/timeline_index.h"
 
 #include <new>
@@ -16,7 +17,7 @@ void freeEntry(IndexEntry* entry) {
 
 // A new unlinked entry; nullptr when memory runs out.
 IndexEntry* newEntry(std::int32_t time, std::string_view number, std::string_view note) {
-  auto* entry = new (std::nothrow) IndexEntry;
+  auto* entry = ModelNew<IndexEntry>();
   if (entry == nullptr) return nullptr;
   entry->time = time;
   entry->number = MakeTextBlock(number);

@@ -1,11 +1,11 @@
-#include <new>
+#include "model/model_alloc.h"
 
 #include "model/clip_operations.h"
 
 VolumePoint* NewDefaultEnvelope() {
-  auto* first = new (std::nothrow) VolumePoint{kVolumeSourceLevel, 0, nullptr};
+  auto* first = ModelNew<VolumePoint>(kVolumeSourceLevel, std::int16_t{0}, nullptr);
   if (first == nullptr) return nullptr;
-  first->next = new (std::nothrow) VolumePoint{kVolumeSourceLevel, kVolumeClipEnd, nullptr};
+  first->next = ModelNew<VolumePoint>(kVolumeSourceLevel, kVolumeClipEnd, nullptr);
   if (first->next == nullptr) {
     delete first;
     return nullptr;
@@ -18,7 +18,7 @@ VolumePoint* CopyEnvelope(const VolumePoint* source) {
   VolumePoint* first = nullptr;
   VolumePoint** tail = &first;
   for (const VolumePoint* p = source; p != nullptr; p = p->next) {
-    *tail = new (std::nothrow) VolumePoint{p->level, p->position, nullptr};
+    *tail = ModelNew<VolumePoint>(p->level, p->position, nullptr);
     if (*tail == nullptr) {
       FreeEnvelope(&first);
       return nullptr;
@@ -41,7 +41,7 @@ int InsertVolumePoint(TimelineEvent* clipStart, std::int16_t level, std::int16_t
   *out = nullptr;
   VolumePoint* first = clipStart->leftVolume;
   if (first == nullptr) return 0;
-  auto* point = new (std::nothrow) VolumePoint{level, position, nullptr};
+  auto* point = ModelNew<VolumePoint>(level, position, nullptr);
   if (point == nullptr) return 0;
   // The last point always stays last: a position at or past it goes just before it.
   VolumePoint* before = first;

@@ -183,6 +183,12 @@ HGLOBAL GlobalHandle(const void* p) {
   return 0;
 }
 
+BOOL CountAllocationAttempt() {
+  Table& t = table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return injectedFailure(t) ? FALSE : TRUE;
+}
+
 BOOL GlobalIsValid(HGLOBAL h) {
   Table& t = table();
   std::lock_guard<std::mutex> lock(t.mutex);

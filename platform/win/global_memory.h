@@ -40,6 +40,11 @@ HGLOBAL GlobalHandle(const void* p);
 // TRUE when h names a live block.
 BOOL GlobalIsValid(HGLOBAL h);
 
+// Counts one allocation of memory outside the block table (the small records of the free store)
+// as an attempt of the block table, so that the failure injection below reaches it too. FALSE
+// when that allocation is to fail.
+BOOL CountAllocationAttempt();
+
 // A locked view of a block for the duration of a scope.
 class GlobalLockGuard {
  public:

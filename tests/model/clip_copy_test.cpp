@@ -222,24 +222,30 @@ TEST_F(ClipCopy, WithoutAViewThereIsNoCopy) {
 TEST_F(ClipCopy, OutOfMemoryLeavesNothingBehind) {
   TimelineEvent* clip = Dressed(1, 1000);
   const std::size_t live = memtest::LiveBlocks();
-  // The event, the miniatures, the texts and the clip end: each of them failing in turn.
-  for (unsigned n = 1; n <= 8; ++n) {
+  // Every allocation of the copy (blocks and small records alike) fails in turn, until the copy
+  // needs no more than there are.
+  int result = 0;
+  unsigned n = 1;
+  for (; result == 0 && n < 100; ++n) {
     SCOPED_TRACE(n);
     memtest::FailNthAllocation(n);
     TimelineEvent* copy = nullptr;
-    const int result = CopyClipEvent(clip, &copy);
+    result = CopyClipEvent(clip, &copy);
     memtest::ResetFailures();
-    if (n <= 7) {
-      EXPECT_EQ(result, 0);
+    if (result == 0) {
       EXPECT_EQ(copy, nullptr);
     } else {
-      ASSERT_EQ(result, 1);
       EXPECT_EQ(TextBlockString(copy->extraText), "more");
+      ASSERT_NE(copy->mediaHeader, nullptr);
+      ASSERT_NE(copy->rightVolume, nullptr);
       FreeEvent(ClipEndOf(copy));
       FreeEvent(copy);
     }
     EXPECT_EQ(memtest::LiveBlocks(), live);
+    EXPECT_TRUE(CheckEventChains(list));
   }
+  EXPECT_EQ(result, 1);
+  EXPECT_GT(n, 10u);  // the header and both envelopes are among the failures
 }
 
 }  // namespace

@@ -183,4 +183,64 @@ TEST_F(ClipInsert, OutOfMemoryLinksNothingAndLeavesTheRangeToTheCaller) {
   }
 }
 
+// Every allocation of an insertion and of an envelope copy fails in turn: each failure returns
+// 0 with the list as it was (the same events in both chains) and nothing left allocated.
+TEST_F(ClipInsert, EachFailedAllocationLeavesTheListAsItWas) {
+  MakeList(30);
+  Insert(1, 0, 1000);
+  auto events = [this] {
+    std::vector<const TimelineEvent*> all;
+    for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
+      for (const TimelineEvent* t = e; t != nullptr && (t == e || t->kind == kEventClipEnd); t = t->trackNext) {
+        all.push_back(t);
+      }
+    }
+    return all;
+  };
+  const std::vector<const TimelineEvent*> before = events();
+  const std::size_t live = memtest::LiveBlocks();
+  VolumePoint* left = CopyEnvelope(nullptr);
+  VolumePoint* point = nullptr;
+  TimelineEvent probe;
+  probe.leftVolume = left;
+  ASSERT_EQ(InsertVolumePoint(&probe, 5000, 5000, &point), 1);
+  probe.leftVolume = nullptr;
+  BITMAPINFOHEADER bi;
+  bi.biWidth = 8;
+  ClipFileInfo info;
+  info.path = "/media/still.bmp";
+  int result = 0;
+  unsigned n = 1;
+  for (; result == 0 && n < 50; ++n) {
+    SCOPED_TRACE(n);
+    memtest::FailNthAllocation(n);
+    TimelineEvent* clip = nullptr;
+    result = InsertClip(list, 3000, kTrackVideo, 1, 0, 1000, kMediaBmp, 100, 0, "still", info, &bi, sizeof bi, 4000,
+                        left, left, nullptr, nullptr, &clip);
+    memtest::ResetFailures();
+    if (result == 0) {
+      EXPECT_EQ(clip, nullptr);
+      EXPECT_EQ(events(), before);
+      EXPECT_EQ(memtest::LiveBlocks(), live);
+    } else {
+      ASSERT_NE(MediaHeaderOf<BITMAPINFOHEADER>(clip), nullptr);
+      EXPECT_EQ(MediaHeaderOf<BITMAPINFOHEADER>(clip)->biWidth, 8);
+    }
+    EXPECT_TRUE(CheckEventChains(list));
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_GE(n, 8u);  // the event, the header, three points twice and the clip end
+
+  for (n = 1; n <= 3; ++n) {
+    memtest::FailNthAllocation(n);
+    EXPECT_EQ(CopyEnvelope(left), nullptr) << n;
+    memtest::ResetFailures();
+  }
+  VolumePoint* copy = CopyEnvelope(left);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->next->level, 5000);
+  FreeEnvelope(&copy);
+  FreeEnvelope(&left);
+}
+
 }  // namespace

@@ -318,8 +318,8 @@ TEST(IndexUndo, RunningOutOfMemoryChangesNothing) {
   const auto entriesUndo = timelineIndexOf(doc.timelineIndexUndo);
   const std::size_t live = memtest::LiveBlocks();
 
-  // Each text block allocation in turn fails; every operation fails whole.
-  for (unsigned n = 1; n <= 10; ++n) {
+  // Each allocation (records and text blocks) in turn fails; every operation fails whole.
+  for (unsigned n = 1; n <= 40; ++n) {
     memtest::FailNthAllocation(n);
     const int copied = doc.CopyClipIndexList(doc.clipIndex, doc.clipIndexUndo);
     memtest::ResetFailures();

@@ -147,22 +147,42 @@ TEST_F(Timeline, TrackIndexAndRowOffsets) {
   EXPECT_EQ(TrackYOffsetForRowHeight(list, row, 4), 4 * row + 2 * (row + 1));
 }
 
-TEST_F(Timeline, UnlinkClearsTheLinksSoFreeingAnUnlinkedEventIsSafe) {
+TEST_F(Timeline, UnlinkKeepsTheEventsOwnLinksAndFreeingAnUnlinkedEventTouchesNoOther) {
   clips = {AddTestClip(list, 1, 1000, 2000), AddTestClip(list, 1, 3000, 4000)};
   TimelineEvent* start = clips[0];
   TimelineEvent* end = start->trackNext;
-  UnlinkEvent(end);
+  TimelineEvent* head = FindTrackHead(list, 1);
+  // As the trim commit does it: the start first, then its clip end reached through the start.
   UnlinkEvent(start);
-  for (TimelineEvent* e : {start, end}) {
-    EXPECT_EQ(e->trackNext, nullptr);
-    EXPECT_EQ(e->trackPrev, nullptr);
-    EXPECT_EQ(e->timeNext, nullptr);
-    EXPECT_EQ(e->timePrev, nullptr);
-  }
+  EXPECT_EQ(start->trackNext, end);
+  EXPECT_EQ(start->trackPrev, head);
+  UnlinkEvent(start->trackNext);
   EXPECT_TRUE(CheckEventChains(list));
+  EXPECT_EQ(head->trackNext, clips[1]);
+
+  // Relinked on track 3 at another time.
+  start->time = 5000;
+  end->time = 6000;
+  start->trackNumber = end->trackNumber = 3;
+  TimelineEvent* trackPrev = nullptr;
+  TimelineEvent* timePrev = nullptr;
+  FindTrackInsertPos(list, 5000, kTrackVideo, 3, &trackPrev);
+  FindTimeInsertPos(list, 5000, kTrackVideo, 3, &timePrev);
+  LinkEvent(timePrev, trackPrev, start);
+  LinkTrackEvent(start, end);
+  EXPECT_TRUE(CheckEventChains(list));
+  EXPECT_EQ(FindTrackHead(list, 3)->trackNext, start);
+
+  // Unlinked again and freed: the kept links point into the list, which must stay whole (a
+  // sanitizer run sees any write through them).
+  UnlinkEvent(start);
+  UnlinkEvent(end);
+  TimelineEvent* keptTrackNext = end->trackNext;
   FreeEvent(start);
   FreeEvent(end);
   EXPECT_TRUE(CheckEventChains(list));
+  EXPECT_EQ(keptTrackNext->kind, kEventTrackEnd);
+  EXPECT_EQ(FindTrackHead(list, 3)->trackNext, keptTrackNext);
 
   // A clip taken out as a pair and put back.
   TimelineEvent* second = clips[1];
@@ -170,8 +190,8 @@ TEST_F(Timeline, UnlinkClearsTheLinksSoFreeingAnUnlinkedEventIsSafe) {
   UnlinkClipStart(second, secondEnd);
   EXPECT_TRUE(CheckEventChains(list));
   EXPECT_EQ(FindTrackHead(list, 1)->trackNext->kind, kEventTrackEnd);
-  TimelineEvent* trackPrev = nullptr;
-  TimelineEvent* timePrev = nullptr;
+  trackPrev = nullptr;
+  timePrev = nullptr;
   FindTrackInsertPos(list, 3000, kTrackVideo, 1, &trackPrev);
   FindTimeInsertPos(list, 3000, kTrackVideo, 1, &timePrev);
   LinkEvent(timePrev, trackPrev, second);

@@ -122,7 +122,7 @@ TEST(CopyFileByParts, RefusesASourceShorterThanItsLength) {
   EXPECT_EQ(otherFiles(dir, {"target.wav"}), 0);
 }
 
-TEST(CheckDriveAccessible, ReportsOnlyPathsWhoseFolderIsMissing) {
+TEST(CheckDriveAccessible, ReportsAbsolutePathsThatNameNoFile) {
   TempDir dir;
   const std::string existing = dir.write("clip.bmp", "x");
   struct Case {
@@ -134,8 +134,9 @@ TEST(CheckDriveAccessible, ReportsOnlyPathsWhoseFolderIsMissing) {
       {"*Black", 0},
       {"*/no/such/folder/x.bmp", 0},
       {existing, 0},
-      {dir.file("not-yet-made.bmp"), 0},  // the folder is there
-      {"plain.bmp", 0},                   // the current folder
+      {dir.file("not-yet-made.bmp"), -1},  // the folder is there, the file is not
+      {"plain.bmp", 0},                    // relative names are not checked
+      {"no/such/folder/x.bmp", 0},
       {dir.file("gone/clip.bmp"), -1},
       {"/no/such/folder/x.bmp", -1},
   };
@@ -160,4 +161,15 @@ TEST(CheckDriveAccessible, ReadsAFieldWithoutZeroByteOnlyToItsLength) {
   messages.Expect(path + " is not accessible");
   EXPECT_EQ(CheckDriveAccessible(memory, 80), -1);
   EXPECT_EQ(messages.pending(), 0u);
+
+  // A 128-byte field that is exactly the path of an existing file, with more bytes after it.
+  TempDir dir;
+  const std::string folder = dir.file("");
+  const std::string name = std::string(128 - folder.size(), 'n');
+  const std::string existing = dir.write(name, "x");
+  ASSERT_EQ(existing.size(), 128u);
+  char field[160];
+  std::memset(field, 'q', sizeof field);
+  std::memcpy(field, existing.data(), 128);
+  EXPECT_EQ(CheckDriveAccessible(field, 128), 0);
 }

@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "model/app_state.h"
+#include "model/clip_operations.h"
+#include "model/event_store.h"
+#include "model/gallery_entry.h"
 #include "model/movie_ranges.h"
 #include "platform/win/global_memory.h"
 
@@ -239,6 +242,33 @@ TEST(TestDocTest, KindFollowsTheTemplateAndCreationReleasesEverything) {
   EXPECT_FALSE(doc->IsGalleryDocument());
   EXPECT_EQ(doc->AddTimelineIndexEntry(1000, "1", ""), 1);
   made.reset();
+  EXPECT_EQ(memtest::LiveBlocks(), blocks);
+}
+
+TEST(TestDocTest, DestructionFreesTheClipboardClipAndTheGalleryTree) {
+  const std::size_t blocks = memtest::LiveBlocks();
+  auto doc = std::make_unique<CTestDoc>();
+  TimelineEvent* clip = nullptr;
+  TimelineEvent* end = nullptr;
+  ASSERT_EQ(NewEvent(nullptr, nullptr, &clip), 1);
+  clip->kind = kEventClipStart;
+  clip->leftVolume = NewDefaultEnvelope();
+  ASSERT_NE(NewMediaHeader(clip, 40), nullptr);
+  ASSERT_EQ(NewTrackEvent(clip, &end), 1);
+  end->kind = kEventClipEnd;
+  doc->clipboardClip = clip;
+  GalleryEntry* root = nullptr;
+  GalleryEntry* gallery = nullptr;
+  GalleryEntry* entry = nullptr;
+  ASSERT_EQ(NewGalleryEntry(nullptr, nullptr, &root), 1);
+  root->kind = kGalleryRoot;
+  ASSERT_EQ(NewGalleryEntry(nullptr, root, &gallery), 1);
+  gallery->kind = kGalleryNode;
+  ASSERT_EQ(NewGalleryEntry(gallery, nullptr, &entry), 1);
+  entry->kind = kGalleryClip;
+  ASSERT_EQ(StoreEntryTexts(entry, "about", "title", "more"), 1);
+  doc->galleryRoot = root;
+  doc.reset();
   EXPECT_EQ(memtest::LiveBlocks(), blocks);
 }
 
