@@ -128,6 +128,16 @@ struct PluginParamBlock {
   char tag[4] = {'O', 'T', 'O', 'F'};
 };
 
+// The record a filter plug-in node shares with its plug-in: the bytes both sides read and write
+// (zero-filled when made) and the host's parameter store, which the plug-in host owns.
+constexpr int kFilterPluginRecordBytes = 445;
+// A plug-in that makes a mask writes these two characters here.
+constexpr int kPluginMaskMarkerOffset = 213;
+struct FilterPluginRecord {
+  std::array<std::uint8_t, kFilterPluginRecordBytes> bytes{};
+  PluginParamBlock* params = nullptr;
+};
+
 // One effect, transition, trailing effect or plug-in filter of a clip's chain.
 struct FilterNode {
   FilterNode* next = nullptr;
