@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/maker/fx/effects.h"
+#include "tests/platform/maker/fx/fx_fixtures.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct PixelCase {
+  const char* what;
+  int code;
+  std::vector<std::pair<int, int>> shorts;  // slot, value
+  std::vector<Rgb> in;                      // one row, left to right
+  std::vector<Rgb> expected;
+};
+
+std::vector<std::string> LogLines;
+void Capture(const char* text, WORD) { LogLines.emplace_back(text); }
+
+class EffectCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LogLines.clear();
+    SetEffectLogHook(Capture);
+    ResetEffectLog();
+  }
+  void TearDown() override { SetEffectLogHook(nullptr); }
+};
+
+TEST_F(EffectCore, PerPixelEffectsTable) {
+  const std::vector<PixelCase> cases = {
+      {"invert", 1207, {}, {{10, 20, 30}}, {{245, 235, 225}}},
+      {"solarize takes 200 to 55 and keeps 100", 1210, {{2, 128}}, {{200, 100, 128}}, {{55, 100, 128}}},
+      {"posterize 4 levels", 1209, {{2, 4}}, {{0, 42, 43}, {128, 255, 0}}, {{0, 0, 85}, {170, 255, 0}}},
+      {"posterize only red", 1209, {{2, 4}, {1, 1}}, {{43, 43, 43}}, {{85, 43, 43}}},
+      {"grey of pure red", 1101, {}, {{255, 0, 0}}, {{76, 76, 76}}},
+      {"binary colour", 1214, {{2, 128}}, {{127, 128, 255}}, {{0, 255, 255}}},
+      {"colour filter keeps green", 1217, {{1, 2}}, {{10, 20, 30}}, {{0, 20, 0}}},
+      {"hue +120 takes red to green", 3100, {{3, 120}}, {{255, 0, 0}}, {{0, 255, 0}}},
+      {"hue 180 takes red to cyan", 3100, {{3, 180}}, {{255, 0, 0}}, {{0, 255, 255}}},
+      {"saturation -100 greys", 3100, {{2, -100}}, {{255, 0, 0}}, {{128, 128, 128}}},
+      {"gains halve red, double blue", 3103, {{2, 50}, {3, 100}, {4, 200}}, {{100, 100, 100}}, {{50, 100, 200}}},
+      {"black/white levels stretch", 3104, {{2, 50}, {3, 150}}, {{50, 100, 150}}, {{0, 128, 255}}},
+      {"white below black inverts", 3104, {{2, 255}, {3, 0}}, {{0, 255, 55}}, {{255, 0, 200}}},
+      {"channel map swaps red and blue", 3171, {{2, 2}, {3, 1}, {4, 0}}, {{1, 2, 3}}, {{3, 2, 1}}},
+      {"channel map none and full", 3171, {{2, 4}, {3, 5}, {4, 3}}, {{255, 0, 0}}, {{0, 255, 76}}},
+  };
+  for (const PixelCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int w = static_cast<int>(c.in.size());
+    Dib in(w, 2), out(w, 2);
+    for (int x = 0; x < w; ++x) {
+      in.set(x, 0, static_cast<BYTE>(c.in[x].r), static_cast<BYTE>(c.in[x].g), static_cast<BYTE>(c.in[x].b));
+      in.set(x, 1, static_cast<BYTE>(c.in[x].r), static_cast<BYTE>(c.in[x].g), static_cast<BYTE>(c.in[x].b));
+    }
+    Chain chain;
+    FilterNode* n = chain.add(c.code);
+    for (auto [slot, value] : c.shorts) n->paramList->shortValues[slot] = static_cast<std::int16_t>(value);
+    ASSERT_EQ(0, RunChain(in, out, chain.head()));
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const BYTE* p = out.at(x, y);
+        EXPECT_EQ(c.expected[x].r, p[2]) << "x " << x;
+        EXPECT_EQ(c.expected[x].g, p[1]) << "x " << x;
+        EXPECT_EQ(c.expected[x].b, p[0]) << "x " << x;
+      }
+    }
+  }
+}
+
+TEST_F(EffectCore, SwitchedOffNodePassesAndMissingRecordTakesDefaults) {
+  Dib in(3, 2), out(3, 2);
+  in.fill(200, 100, 30);
+  Chain off;
+  FilterNode* n = off.add(1210);
+  n->paramList->shortValues[0] = 0;
+  n->paramList->shortValues[2] = 10;
+  ASSERT_EQ(0, RunChain(in, out, off.head()));
+  EXPECT_EQ(in.pixels(), out.pixels());
+
+  Chain bare;  // no record: solarize at its default level 128
+  bare.add(1210, false);
+  ASSERT_EQ(0, RunChain(in, out, bare.head()));
+  EXPECT_EQ(55, out.at(0, 0)[2]);
+  EXPECT_EQ(100, out.at(0, 0)[1]);
+}
+
+TEST_F(EffectCore, SmoothenPullsACheckerboardToItsMean) {
+  Dib in(6, 6), out(6, 6);
+  in.each([](int x, int y, BYTE* p) { p[0] = p[1] = p[2] = ((x + y) % 2 == 0) ? 255 : 0; });
+  Chain chain;
+  FilterNode* n = chain.add(1304);
+  n->paramList->shortValues[2] = 100;
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  // An inner white pixel has 4 white neighbours and 4 black: mean 5/9 of 255.
+  EXPECT_EQ(142, out.at(2, 2)[0]);
+  // An inner black pixel: 4/9 of 255.
+  EXPECT_EQ(113, out.at(3, 2)[0]);
+  // Negative intensity pushes away from the mean.
+  n->paramList->shortValues[2] = -100;
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  EXPECT_EQ(255, out.at(2, 2)[0]);
+  EXPECT_EQ(0, out.at(3, 2)[0]);
+}
+
+TEST_F(EffectCore, ChainOrderMatters) {
+  Dib in(3, 2), out1(3, 2), out2(3, 2);
+  in.fillGrey(120);
+  Chain a, b;
+  a.add(1210)->paramList->shortValues[2] = 100;
+  a.add(1209)->paramList->shortValues[2] = 4;
+  b.add(1209)->paramList->shortValues[2] = 4;
+  b.add(1210)->paramList->shortValues[2] = 100;
+  ASSERT_EQ(0, RunChain(in, out1, a.head()));
+  ASSERT_EQ(0, RunChain(in, out2, b.head()));
+  EXPECT_EQ(170, out1.at(0, 0)[0]);  // 120 -> 135 -> 170
+  EXPECT_EQ(85, out2.at(0, 0)[0]);   // 120 -> 85 -> 85
+}
+
+TEST_F(EffectCore, PassingNodesAndUnknownCodesLogOnce) {
+  Dib in(3, 2), out(3, 2);
+  in.fill(1, 2, 3);
+  Chain chain;
+  chain.add(9000);
+  chain.add(9999);
+  chain.add(1234);
+  chain.add(72);
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  EXPECT_EQ(in.pixels(), out.pixels());
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  int unknown = 0;
+  for (const auto& line : LogLines) unknown += line.find("1234") != std::string::npos;
+  EXPECT_EQ(1, unknown);
+  ResetEffectLog();
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  unknown = 0;
+  for (const auto& line : LogLines) unknown += line.find("1234") != std::string::npos;
+  EXPECT_EQ(2, unknown);
+}
+
+TEST_F(EffectCore, AbortStopsWithTheInputInTheOutput) {
+  Dib in(3, 2), out(3, 2);
+  in.fill(10, 20, 30);
+  Chain chain;
+  chain.add(1207);
+  BRL_CALLBACK_PROCS procs;
+  procs.abort = [](void*) { return 1; };
+  EXPECT_EQ(-2, RunChain(in, out, chain.head(), 0.0f, nullptr, nullptr, 25.0f, 1000, &procs));
+  EXPECT_EQ(in.pixels(), out.pixels());
+}
+
+TEST_F(EffectCore, MasksNotWantedAreNotWritten) {
+  Dib in(3, 2), out(3, 2), mask1(3, 2), mask2(3, 2);
+  mask1.fillGrey(7);
+  mask2.fillGrey(9);
+  in.fill(10, 20, 30);
+  Chain chain;
+  chain.add(1207);
+  // Only one mask: none is wanted.
+  EFFECTSHELL(0, 1207, 0.0f, in.data(), nullptr, out.data(), mask1.data(), nullptr, chain.head(), 25.0f, 1000,
+              nullptr, nullptr);
+  EXPECT_EQ(std::vector<BYTE>(18, 7), mask1.pixels());
+  BRL_MEM_DISK_PARA record;
+  record.maskFlag = 0;
+  EFFECTSHELLX(0, 1207, 0.0f, in.data(), out.data(), mask1.data(), mask2.data(), nullptr, chain.head(), 25.0f,
+               1000, &record, nullptr);
+  EXPECT_EQ(std::vector<BYTE>(18, 7), mask1.pixels());
+  EXPECT_EQ(std::vector<BYTE>(18, 9), mask2.pixels());
+  EXPECT_EQ(245, out.at(0, 0)[2]);
+}
+
+TEST_F(EffectCore, HostileRecordsStayInsideThePicture) {
+  int count = 0;
+  const EffectSheet* sheets = EffectSheets(&count);
+  ASSERT_EQ(57, count);
+  const std::vector<std::int16_t> hostile = {0, -32768, 32767, 30000, 1000, -1};
+  for (int i = 0; i < count; ++i) {
+    for (std::int16_t v : hostile) {
+      SCOPED_TRACE(std::to_string(sheets[i].code) + " with " + std::to_string(v));
+      Dib in(5, 4), out(5, 4), mask(5, 4);
+      in.each([](int x, int y, BYTE* p) { p[0] = static_cast<BYTE>(x * 40); p[1] = static_cast<BYTE>(y * 60); p[2] = 99; });
+      mask.fillGrey(128);
+      Chain chain;
+      FilterNode* n = chain.add(sheets[i].code);
+      for (int s = 1; s < 14; ++s) n->paramList->shortValues[s] = v;
+      for (auto& l : n->paramList->longValues) l = static_cast<std::uint32_t>(v);
+      chain.points(n->paramList);
+      for (auto& p : n->paramList->pointSet->values) p = v;
+      KeyframeNode* k = chain.keyframe(n);
+      for (auto& kv : k->keyValues) kv = v;
+      for (float& t : k->transform->transformValues) t = static_cast<float>(v);
+      const int r = RunChain(in, out, chain.head(), 50.0f, &mask);
+      EXPECT_TRUE(r == 0 || r == -1);
+      for (BYTE m : mask.pixels()) ASSERT_LE(m, 128);
+    }
+  }
+}
+
+}  // namespace
