@@ -1,7 +1,11 @@
 #include "platform/framework/cursors.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPixmap>
+#include <QPoint>
+#include <algorithm>
+#include <optional>
 #include <QWidget>
 #include <vector>
 
@@ -60,19 +64,36 @@ bool& overridePushed() {
   return b;
 }
 
+// ShowCursor's display count: below 0 no cursor shows over our windows.
+int& displayCount() {
+  static int n = 0;
+  return n;
+}
+
+std::optional<RECT>& clipRect() {
+  static std::optional<RECT> r;
+  return r;
+}
+
+std::optional<POINT>& lastPos() {
+  static std::optional<POINT> p;
+  return p;
+}
+
 bool haveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 // Shows what the wait count and the open boxes ask for: nothing of ours, the wait cursor or the
 // arrow.
 void applyWaitState() {
   if (!haveGui()) return;
-  if (waitCount() == 0) {
+  const bool hidden = displayCount() < 0;
+  if (waitCount() == 0 && !hidden) {
     if (overridePushed()) QApplication::restoreOverrideCursor();
     overridePushed() = false;
     return;
   }
   const bool arrow = !arrowScopes().empty() && waitCount() <= arrowScopes().back();
-  const Qt::CursorShape shape = arrow ? Qt::ArrowCursor : Qt::WaitCursor;
+  const Qt::CursorShape shape = hidden ? Qt::BlankCursor : arrow ? Qt::ArrowCursor : Qt::WaitCursor;
   if (overridePushed()) {
     QApplication::changeOverrideCursor(shape);
   } else {
@@ -124,6 +145,66 @@ ArrowOverWait::~ArrowOverWait() {
   }
 }
 
+int ShowCursor(BOOL show) {
+  displayCount() += show ? 1 : -1;
+  applyWaitState();
+  return displayCount();
+}
+
+namespace {
+POINT clampedToClip(POINT p) {
+  if (clipRect()) {
+    const RECT& r = *clipRect();
+    p.x = std::clamp<LONG>(p.x, r.left, std::max<LONG>(r.left, r.right - 1));
+    p.y = std::clamp<LONG>(p.y, r.top, std::max<LONG>(r.top, r.bottom - 1));
+  }
+  return p;
+}
+}  // namespace
+
+BOOL ClipCursor(const RECT* rect) {
+  if (rect == nullptr) {
+    clipRect().reset();
+    return TRUE;
+  }
+  RECT r = *rect;
+  if (r.right < r.left) std::swap(r.left, r.right);
+  if (r.bottom < r.top) std::swap(r.top, r.bottom);
+  clipRect() = r;
+  POINT now;
+  GetCursorPos(&now);
+  const POINT inside = clampedToClip(now);
+  if (inside.x != now.x || inside.y != now.y) SetCursorPos(inside.x, inside.y);
+  return TRUE;
+}
+
+BOOL GetClipCursor(RECT* rect) {
+  if (rect == nullptr) return FALSE;
+  if (clipRect()) {
+    *rect = *clipRect();
+  } else {
+    SetRect(rect, -32768, -32768, 32767, 32767);
+  }
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  const POINT p = clampedToClip(POINT{x, y});
+  lastPos() = p;
+  if (haveGui()) QCursor::setPos(p.x, p.y);
+  return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (point == nullptr) return FALSE;
+  if (!lastPos()) {
+    const QPoint p = haveGui() ? QCursor::pos() : QPoint(0, 0);
+    lastPos() = POINT{p.x(), p.y()};
+  }
+  *point = *lastPos();
+  return TRUE;
+}
+
 Qt::CursorShape CurrentCursorShape() {
   if (haveGui() && QApplication::overrideCursor() != nullptr) return QApplication::overrideCursor()->shape();
   if (current() != nullptr) return qtCursorOf(current()).shape();
@@ -131,6 +212,13 @@ Qt::CursorShape CurrentCursorShape() {
 }
 
 namespace framework_detail {
+QPoint TakeMousePoint(const QPoint& global) {
+  const POINT p = clampedToClip(POINT{global.x(), global.y()});
+  lastPos() = p;
+  if ((p.x != global.x() || p.y != global.y()) && haveGui()) QCursor::setPos(p.x, p.y);
+  return QPoint(p.x, p.y);
+}
+
 CursorTargetScope::CursorTargetScope(QWidget* widget) : previous_(target()) { target() = widget; }
 CursorTargetScope::~CursorTargetScope() { target() = previous_; }
 }  // namespace framework_detail

@@ -45,11 +45,27 @@ class ArrowOverWait {
   bool active_ = false;
 };
 
+// The display count: ShowCursor(FALSE) lowers it, ShowCursor(TRUE) raises it; below 0 no cursor
+// shows over our windows. Returns the new count.
+int ShowCursor(BOOL show);
+// Confines the mouse to a screen rectangle (nullptr: free again): while set, the points our
+// windows are given lie inside it and the pointer is put back where the platform lets us move it.
+BOOL ClipCursor(const RECT* rect);
+// The confinement, or the whole coordinate range when there is none.
+BOOL GetClipCursor(RECT* rect);
+// The pointer's position in screen coordinates: the last one our windows saw or the program set.
+BOOL SetCursorPos(int x, int y);
+BOOL GetCursorPos(POINT* point);
+
 // The shape that shows now over the program's windows (the override cursor when there is one;
 // Qt::BitmapCursor for a cursor of the program's own).
 Qt::CursorShape CurrentCursorShape();
 
+class QPoint;
 namespace framework_detail {
+// A mouse point from Qt in screen coordinates, clamped into the confinement (and remembered as
+// the pointer's position).
+QPoint TakeMousePoint(const QPoint& global);
 // The window that SetCursor applies to while a WM_SETCURSOR is handled.
 class CursorTargetScope {
  public:

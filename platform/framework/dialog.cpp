@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/framework/ctl_color.h"
 #include "platform/framework/cursors.h"
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window_widget.h"
@@ -129,6 +130,7 @@ bool CDialog::CreateFromTemplate(CWnd* parent) {
 void CDialog::Open() {
   const BOOL setFocusDefault = OnInitDialog();
   if (ended_ || !IsCreated()) return;
+  framework_detail::AskControlColors(this);
   if (modal_ || template_.visible) {
     if (!IsWindowVisible()) ShowWindow(SW_SHOW);
   }

@@ -7,6 +7,9 @@
 
 class CWnd;
 using HWND = CWnd*;
+// The files of a drop (drop_files.h).
+struct DropInfo;
+using HDROP = DropInfo*;
 
 struct MSG {
   HWND hwnd = nullptr;
@@ -33,6 +36,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -52,6 +56,7 @@ constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MOUSEFIRST = 0x0200;
 constexpr UINT WM_MOUSELAST = 0x0209;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
+constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_USER = 0x0400;
 
 // PeekMessage options.

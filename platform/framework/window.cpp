@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,7 +14,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/framework/ctl_color.h"
 #include "platform/framework/cursors.h"
+#include "platform/framework/drop_files.h"
+#include "platform/framework/status_bar.h"
 #include "platform/gdi/dc.h"
 #include "platform/win/message_box.h"
 #include "platform/framework/message_pump.h"
@@ -103,7 +109,7 @@ namespace {
 // Mouse input goes to the capture window; without one, to the window under the cursor, also
 // while a button is held.
 void routeMouse(UINT message, QMouseEvent* event, bool setCursorFirst) {
-  const QPoint global = event->globalPosition().toPoint();
+  const QPoint global = framework_detail::TakeMousePoint(event->globalPosition().toPoint());
   CWnd* target = CWnd::GetCapture();
   QPoint local;
   if (target != nullptr && target->GetWidget() != nullptr) {
@@ -143,6 +149,44 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
   if (owner_ != nullptr && framework_detail::AcceptsInput(owner_)) {
     framework_detail::QueueInput(owner_, WM_CLOSE, 0, 0);
   }
+}
+
+namespace {
+// Whether the window takes this drag: it accepts files and the drag holds a local one.
+bool takesDrag(CWnd* owner, const QMimeData* data) {
+  return owner != nullptr && owner->AcceptsDroppedFiles() && framework_detail::AcceptsInput(owner) &&
+         !framework_detail::LocalFilesOf(data).empty();
+}
+}  // namespace
+
+void WindowWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (!takesDrag(owner_, event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void WindowWidget::dragMoveEvent(QDragMoveEvent* event) {
+  if (!takesDrag(owner_, event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void WindowWidget::dropEvent(QDropEvent* event) {
+  if (!takesDrag(owner_, event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  HDROP drop = framework_detail::MakeDrop(framework_detail::LocalFilesOf(event->mimeData()), POINT{at.x(), at.y()});
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  ::PostMessage(owner_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 }
 
 namespace framework_detail {
@@ -571,9 +615,13 @@ void CWnd::RunUpdate() {
   invalid_ = QRegion();
   eraseInvalid_ = false;
   if (region.isEmpty()) return;
+  if (!children_.empty()) framework_detail::AskControlColors(this);
   if (erase) {
-    QPainter p(&backing_);
-    for (const QRect& r : region) p.fillRect(r, toQColor(background_));
+    CDC dc(&backing_, DeviceKind::Display);
+    std::vector<RECT> rects;
+    for (const QRect& r : region) rects.push_back(toRECT(r));
+    dc.SetSystemClip(rects);
+    ::SendMessage(this, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
   }
   const QRegion outer = paintRegion_;
   paintRegion_ = region;
@@ -624,13 +672,6 @@ void CWnd::BeginWaitCursor() { ::BeginWaitCursor(); }
 void CWnd::EndWaitCursor() { ::EndWaitCursor(); }
 void CWnd::RestoreWaitCursor() { ::RestoreWaitCursor(); }
 
-int GetSystemMetrics(int index) {
-  RECT r;
-  CWnd::GetDesktopWindow()->GetWindowRect(&r);
-  if (index == SM_CXSCREEN) return r.right - r.left;
-  if (index == SM_CYSCREEN) return r.bottom - r.top;
-  return 0;
-}
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(this, message, wParam, lParam);
@@ -643,6 +684,19 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 UINT CWnd::SetTimer(UINT id, UINT elapse) { return ::SetTimer(this, id, elapse); }
 
 BOOL CWnd::KillTimer(UINT id) { return ::KillTimer(this, id); }
+
+BOOL CWnd::OnEraseBkgnd(CDC* dc) {
+  if (!hasBackground_ || dc == nullptr) return FALSE;
+  RECT box;
+  dc->GetClipBox(&box);
+  dc->FillSolidRect(&box, background_);
+  return TRUE;
+}
+
+void CWnd::DragAcceptFiles(BOOL accept) {
+  acceptsFiles_ = accept != FALSE;
+  if (widget_ != nullptr) widget_->setAcceptDrops(acceptsFiles_);
+}
 
 BOOL CWnd::OnSetCursor(CWnd* /*window*/, UINT /*hitTest*/, UINT /*message*/) { return FALSE; }
 
@@ -675,6 +729,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: OnClose(); return 0;
     case WM_COMMAND: return OnCommand(wParam, lParam);
     case WM_IDLEUPDATECMDUI: OnIdleUpdateCmdUI(static_cast<BOOL>(wParam)); return 0;
+    case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
+    case WM_CTLCOLOR: {
+      const auto* request = reinterpret_cast<const framework_detail::CtlColorRequest*>(lParam);
+      return static_cast<LRESULT>(OnCtlColor(reinterpret_cast<CDC*>(wParam), request->window, request->type));
+    }
+    case WM_DROPFILES: {
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      framework_detail::FreeUnfinishedDrop(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    }
     default: return DefWindowProc(message, wParam, lParam);
   }
 }
@@ -686,7 +750,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   return OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) DestroyWindow();
+  if (message == WM_SETMESSAGESTRING) return framework_detail::ShowMessageString(this, wParam, lParam);
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/framework/core/cmd_target.h"
 #include "platform/framework/messages.h"
+#include "platform/gdi/gdi_defs.h"
 
 class QWidget;
 class CDC;
@@ -126,6 +127,13 @@ class CWnd : public CCmdTarget {
   QImage* BackingImage() { return &backing_; }
   COLORREF GetBackgroundColor() const { return background_; }
   void SetBackgroundColor(COLORREF color);
+  // Whether the update step's erasing fills with the background colour (a window class without
+  // a brush erases nothing).
+  void SetHasBackground(bool has) { hasBackground_ = has; }
+  bool HasBackground() const { return hasBackground_; }
+  // Whether the window takes files dropped on it (WM_DROPFILES); others refuse the drag.
+  void DragAcceptFiles(BOOL accept = TRUE);
+  bool AcceptsDroppedFiles() const { return acceptsFiles_; }
   // Shows what was drawn into the backing image (the part given, or all) without a paint.
   void ShowBackingImage(const RECT* rect = nullptr);
 
@@ -173,6 +181,14 @@ class CWnd : public CCmdTarget {
   virtual void OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}
   virtual void OnClose() { DestroyWindow(); }
   virtual void OnDestroy() {}
+  // WM_ERASEBKGND, first in the update step: TRUE when the background was erased. The default
+  // fills what is painted with the window's background (nothing for a window without one).
+  virtual BOOL OnEraseBkgnd(CDC* dc);
+  // WM_CTLCOLOR: the brush a control (or the dialog itself, CTLCOLOR_DLG) is drawn with, its text
+  // colours set in dc; 0 for the standard look.
+  virtual HBRUSH OnCtlColor(CDC* /*dc*/, CWnd* /*window*/, UINT /*ctlColor*/) { return 0; }
+  // WM_DROPFILES (for a window that accepts dropped files): the drop's handle.
+  virtual void OnDropFiles(HDROP /*drop*/) {}
   // WM_COMMAND: TRUE when handled. lParam is 0 for a menu item (notification 0), an accelerator
   // (notification 1) and a toolbar button (0), and the control (reinterpret_cast of its CWnd*)
   // for a control's notification. The default runs the command through OnCmdMsg; a menu item's,
@@ -209,12 +225,15 @@ class CWnd : public CCmdTarget {
   bool eraseInvalid_ = false;
   QRegion paintRegion_;
   COLORREF background_ = 0x00FFFFFF;
+  bool hasBackground_ = true;
+  bool acceptsFiles_ = false;
   bool destroying_ = false;
   int liveDCs_ = 0;
   std::vector<CDC*> dcs_;
 };
 
-// The screen's size (SM_CXSCREEN, SM_CYSCREEN); 0 for other indexes.
+// The screen's size (SM_CXSCREEN, SM_CYSCREEN); the other measures are in system_metrics.h; 0
+// for an unknown index.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 int GetSystemMetrics(int index);

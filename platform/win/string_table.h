@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/win/win_types.h"
@@ -9,7 +10,14 @@
 // The program's name.
 constexpr UINT kProgramNameStringId = 57344;
 
-// The text of an id, or empty when there is none.
+// A source asked before the program's own texts (a module that the program makes its resource
+// source): true and the text when it has the id.
+using StringSource = std::function<bool(UINT id, std::string* text)>;
+// Installs a source (an empty function removes it); returns the one installed before.
+StringSource SetStringSource(StringSource source);
+
+// The text of an id (the installed source first, then the program's own), or empty when there is
+// none.
 std::string LoadStringText(UINT id);
 // Copies the text into a buffer of the given size; the length copied, 0 when there is no such id.
 int LoadString(UINT id, char* buffer, int bufferSize);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window.h"
 #include "platform/framework/window_widget.h"
@@ -176,4 +182,24 @@ void InstallUnscriptedUser() {
                   << "\", no scripted user)";
     d.EndDialog(IDCANCEL);
   });
+}
+
+bool DropFiles(CWnd& window, const std::vector<std::string>& paths, POINT point) {
+  QWidget* w = window.GetWidget();
+  if (w == nullptr) return false;
+  QList<QUrl> urls;
+  for (const std::string& p : paths) {
+    const QString s = QString::fromStdString(p);
+    urls.push_back(s.contains(QStringLiteral("://")) ? QUrl(s) : QUrl::fromLocalFile(s));
+  }
+  QMimeData data;
+  data.setUrls(urls);
+  const QPointF at(point.x, point.y);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::NoButton,
+                        Qt::NoModifier);
+  QApplication::sendEvent(w, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &drop);
+  return drop.isAccepted();
 }

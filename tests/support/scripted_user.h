@@ -90,3 +90,7 @@ void ClickButton(CDialog& dialog, int id);
 void TypeText(CDialog& dialog, int id, const std::string& text);
 // A key-down for the window, as from the keyboard.
 void PressKey(CWnd& window, UINT virtualKey);
+// Drags the files (paths, or URLs with a scheme such as "https://") over the window and drops
+// them at the point (client coordinates), as a file manager does: true when the window took the
+// drop (it posts WM_DROPFILES), false when it refused the drag.
+bool DropFiles(CWnd& window, const std::vector<std::string>& paths, POINT point);
