@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "model/app_state.h"
+#include "model/test_doc.h"
 #include "platform/framework/screen_saver.h"
 #include "platform/framework/window_dc.h"
 #include "platform/gdi/dc.h"
+#include "render/active_clips.h"
 
 namespace {
 
@@ -48,7 +51,11 @@ void RegisterMakeMovieDialogTemplate() {
 CMakeMovieDlg::CMakeMovieDlg(CWnd* parent)
     : CDialog((RegisterMakeMovieDialogTemplate(), kMakeMovieDialogTemplate), parent) {}
 
-CMakeMovieDlg::~CMakeMovieDlg() = default;
+CMakeMovieDlg::~CMakeMovieDlg() {
+  // Only the title files this run's renderer made are deleted; names read from a timeline file
+  // are cleared, never followed.
+  if (CTestDoc* doc = CurrentTimelineDoc()) DeleteTitleTempFiles(doc->eventList);
+}
 
 CMakeMovieDlg::Compile CMakeMovieDlg::SetCompile(Compile compile) {
   return std::exchange(compileHook(), std::move(compile));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "model/tle_load_state.h"
 #include "platform/framework/message_pump.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
@@ -96,4 +97,31 @@ int CProgressDlg::SetProgress(SHORT percent) {
   }
   if (dc != nullptr) ReleaseDC(dc);
   return TakeKeyDownForEscape() ? kProgressEscape : kProgressGoOn;
+}
+
+void InstallTimelineProgressWindow() {
+  TimelineProgressHooks& hooks = ProgressHooks();
+  hooks.create = [](const std::string& caption) -> void* {
+    auto* dlg = new CProgressDlg(nullptr);
+    if (!dlg->IsCreated()) {
+      delete dlg;
+      return nullptr;
+    }
+    dlg->SetCaption(caption);
+    return dlg;
+  };
+  hooks.setItemText = [](void* window, int item, const std::string& text) {
+    static_cast<CProgressDlg*>(window)->SetDlgItemText(item, text);
+  };
+  hooks.hideItem = [](void* window, int item) {
+    if (CWnd* control = static_cast<CProgressDlg*>(window)->GetDlgItem(item)) control->ShowWindow(SW_HIDE);
+  };
+  hooks.setPercent = [](void* window, int percent) {
+    return static_cast<CProgressDlg*>(window)->SetProgress(static_cast<SHORT>(percent));
+  };
+  hooks.destroy = [](void* window) {
+    auto* dlg = static_cast<CProgressDlg*>(window);
+    dlg->DestroyWindow();
+    delete dlg;
+  };
 }

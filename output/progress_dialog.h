@@ -35,3 +35,7 @@ class CProgressDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override;
 };
+
+// Fills the timeline loader's progress hooks with this window (the application calls it at
+// start-up).
+void InstallTimelineProgressWindow();

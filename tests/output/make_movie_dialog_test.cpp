@@ -188,3 +188,68 @@ TEST(MakeMovieDialog, WithoutACompileTheDialogEndsFailed) {
 }
 
 }  // namespace
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "model/app_state.h"
+#include "model/event_store.h"
+#include "model/test_doc.h"
+#include "render/active_clips.h"
+#include "tests/model/event_chain_check.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+FilterNode* TitleEffect() {
+  auto* node = new FilterNode;
+  node->id = 1552;
+  node->paramList = new FilterParam;
+  node->paramList->extra = new FilterParamExtra;
+  node->paramList->pointSet = new PointSet;
+  std::strcpy(node->paramList->path1, "*Hello");
+  return node;
+}
+
+TEST(MakeMovieDialog, EndingRemovesOnlyTheTitleFilesTheRendererMade) {
+  ScopedAppState app;
+  app->makeMovie.VFramesPerSec = 10.0f;
+  CTestDoc doc;
+  doc.eventList = MakeTestTimeline("VVV", 100000);
+  static CTestDoc* current = nullptr;
+  current = &doc;
+  app->currentTimelineView = reinterpret_cast<CTLEView*>(&doc);
+  app->hooks.documentOfView = [](CTLEView*) { return current; };
+  TimelineEvent* clips[3];
+  for (int track = 1; track <= 3; ++track) {
+    clips[track - 1] = AddTestClip(doc.eventList, track, 0, 1000, "/media/title.bmp");
+    clips[track - 1]->filterList = TitleEffect();
+  }
+  // The renderer makes a title file for the first clip (frames above 320 x 240).
+  FreeActiveClips(GetActiveClips(0, 0, doc.eventList, 0, 0, 400, 300));
+  const std::string ours = clips[0]->filterList->paramList->path2;
+  ASSERT_FALSE(ours.empty());
+  ASSERT_TRUE(std::filesystem::exists(ours));
+  // The second names a user's file, as a loaded timeline could; the third names none.
+  TempDir dir;
+  const std::string user = dir.write("mine.bmp", "user data");
+  for (int i : {1, 2}) {
+    const std::string made = clips[i]->filterList->paramList->path2;
+    if (!made.empty()) std::filesystem::remove(made);
+    std::memset(clips[i]->filterList->paramList->path2, 0, kFilterPathBytes);
+  }
+  std::strcpy(clips[1]->filterList->paramList->path2, user.c_str());
+  for (int i : {0, 1}) clips[i]->filterList->paramList->pointSet->values[16] = 5;
+
+  { CMakeMovieDlg dlg; }
+  EXPECT_FALSE(std::filesystem::exists(ours));
+  EXPECT_EQ(ReadFileBytes(user), "user data");
+  for (TimelineEvent* c : clips) {
+    EXPECT_EQ(c->filterList->paramList->path2[0], '\0');
+    for (int v = 15; v <= 17; ++v) EXPECT_EQ(c->filterList->paramList->pointSet->values[v], 0);
+  }
+  current = nullptr;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "model/tle_load_state.h"
 #include "platform/framework/message_pump.h"
 #include "platform/gdi/dc.h"
 #include "tests/support/scripted_user.h"
@@ -123,6 +124,28 @@ TEST(ProgressDialog, OpensCentredOnTheDesktopWithItsTexts) {
   EXPECT_LE(std::abs((me.top - desktop.top) - (desktop.bottom - me.bottom)), frameY + 1);
   EXPECT_GT(me.left, desktop.left + 100);
   dlg.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgressDialog, TimelineLoadsShowItThroughTheirHooks) {
+  const TimelineProgressHooks saved = ProgressHooks();
+  InstallTimelineProgressWindow();
+  TimelineLoader loader;
+  loader.OpenProgress("/home/u/a.tle");
+  auto* dlg = static_cast<CProgressDlg*>(loader.LoadProgressDlg);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsWindowVisible());
+  EXPECT_NE(dlg->GetWindowText().find("a.tle"), std::string::npos);
+  EXPECT_FALSE(dlg->GetDlgItem(kProgressCancelControl)->IsWindowVisible());
+  loader.SetProgressText("Loading Clips");
+  EXPECT_EQ(dlg->GetDlgItemText(kProgressMessageControl), "Loading Clips");
+  loader.SetProgress(50);
+  loader.CloseProgress();
+  EXPECT_EQ(loader.LoadProgressDlg, nullptr);
+  ProgressHooks() = saved;
 }
 
 }  // namespace
