@@ -72,13 +72,17 @@ int BlendWithRgbMask(const BYTE* layer, BYTE* frame, const BYTE* mask) {
   return 0;
 }
 
-int MaskTo8Bit(const BYTE* mask24, BYTE* mask8) {
-  if (mask24 == nullptr || mask8 == nullptr) return 0;
+void WriteGreyTable(BYTE* mask8) {
   BYTE* table = mask8 + sizeof(BITMAPINFOHEADER);
   for (int i = 0; i < 256; ++i) {
     table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<BYTE>(i);
     table[4 * i + 3] = 0;
   }
+}
+
+int MaskTo8Bit(const BYTE* mask24, BYTE* mask8) {
+  if (mask24 == nullptr || mask8 == nullptr) return 0;
+  WriteGreyTable(mask8);
   const DibView from = ViewOf(mask24);
   const DibView to = ViewOf(mask8);
   const int width = std::min(from.width, to.width);

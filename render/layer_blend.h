@@ -16,6 +16,8 @@ int BlendWithMask(const BYTE* layer, BYTE* frame, const BYTE* mask);
 // The same through a 24-bit mask, read from the first byte of each of its pixels; always the
 // weighted formula (which gives the same at 0 and 128). Returns 0.
 int BlendWithRgbMask(const BYTE* layer, BYTE* frame, const BYTE* mask);
+// The grey colour table after an 8-bit mask's header: entry i = i, i, i, 0.
+void WriteGreyTable(BYTE* mask8);
 // Writes the grey colour table of an 8-bit mask whose header is set and copies the first byte
 // of every pixel of the 24-bit mask into it. Returns 0.
 int MaskTo8Bit(const BYTE* mask24, BYTE* mask8);
