@@ -157,7 +157,7 @@ ActiveClip* CollectClip(TimelineEvent* clip, std::int32_t end, std::int32_t time
       a->fps = 15.0f;  // a header without a rate shows its first frame, as a still would
     }
     if (header != nullptr) a->header.Assign(header, sizeof *header);
-  } else if (!movie && clip->mediaType == kMediaImageSequence) {
+  } else if (!movie && clip->trackType == kTrackVideo && clip->mediaType == kMediaImageSequence) {
     const auto* header = MediaHeaderOf<ImageSequenceHeader>(clip);
     a->fps = header != nullptr ? static_cast<float>(header->framesPerSecond) : 0.0f;
     a->frameIndex = SourceFrame(clip, start, end, sourceTime, a->fps, header != nullptr ? header->frameCount : 0);

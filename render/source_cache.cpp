@@ -79,19 +79,6 @@ void OpenByName(SourceFileNode* node, const std::string& path, bool loadStill) {
   }
 }
 
-// A trailing picture and mask of the size: made black and transparent when missing or of
-// another size.
-void EnsureTrailBuffers(SourceFileNode* node, int width, int height) {
-  if (node->trailImage != nullptr && node->trailMask != nullptr && DibWidth(node->trailImage) == width &&
-      DibHeight(node->trailImage) == height) {
-    return;
-  }
-  FreeTrailBuffers(node);
-  node->trailImage = NewDib24(width, height);
-  node->trailMask = NewMask8(width, height);
-  if (node->trailImage == nullptr || node->trailMask == nullptr) FreeTrailBuffers(node);
-}
-
 void SyncVideoLayer(const RenderLayer* layer, int width, int height, SourceFileNode* node) {
   if (HasTrailingEffect(layer, node) != 0) EnsureTrailBuffers(node, width, height);
   if (!layer->name.empty() && layer->name == node->fileName) return;
@@ -112,6 +99,18 @@ void SyncTransitionSource(const RenderLayer* layer, int slot, SourceFileNode* no
 }
 
 }  // namespace
+
+bool EnsureTrailBuffers(SourceFileNode* node, int width, int height) {
+  if (node->trailImage != nullptr && node->trailMask != nullptr && DibWidth(node->trailImage) == width &&
+      DibHeight(node->trailImage) == height) {
+    return true;
+  }
+  FreeTrailBuffers(node);
+  node->trailImage = NewDib24(width, height);
+  node->trailMask = NewMask8(width, height);
+  if (node->trailImage == nullptr || node->trailMask == nullptr) FreeTrailBuffers(node);
+  return node->trailImage != nullptr;
+}
 
 SourceFileNode::~SourceFileNode() { CloseSourceNode(this); }
 

@@ -88,6 +88,9 @@ BYTE* ReadCachedAviFrame(std::int32_t frameIndex, SourceFileNode* node);
 // nullptr. The reader reads on from its frame, and rewinds only for an earlier one.
 BYTE* ReadCachedFlicFrame(std::int32_t frameIndex, SourceFileNode* node);
 IMGHANDLE CachedImageHandle(const SourceFileNode* node);
+// The node's trail picture and mask at the size: made black and fully transparent when missing
+// or of another size. False when memory ran out (the node then has neither).
+bool EnsureTrailBuffers(SourceFileNode* node, int width, int height);
 // Sets the node's trailing values from the first trailing effect of the layer's list that is
 // switched on (its first record's style nonzero): 1; otherwise trailOn 0 and 0.
 int HasTrailingEffect(const RenderLayer* layer, SourceFileNode* node);
