@@ -161,6 +161,7 @@ int CopyFilterList(FilterNode* first, const FilterNode* source) {
 int CopyFilterNode(FilterNode* node, const FilterNode* source) {
   node->id = source->id;
   CopyTextField(node->name, source->name, kFilterNameBytes);
+  node->fullName = source->fullName;
   if (source->paramList != nullptr) {
     node->paramList = new FilterParam;
     CopyFilterParamList(node->paramList, source->paramList);
@@ -217,6 +218,8 @@ int CopyFilterParam(FilterParam* param, const FilterParam* source) {
   std::memcpy(param->longValues, source->longValues, sizeof param->longValues);
   CopyTextField(param->path1, source->path1, kFilterPathBytes);
   CopyTextField(param->path2, source->path2, kFilterPathBytes);
+  param->fullPath1 = source->fullPath1;
+  param->fullPath2 = source->fullPath2;
   if (source->extra != nullptr) {
     if (param->extra == nullptr) param->extra = new FilterParamExtra;
     CopyFilterParamExtra(param->extra, source->extra);
@@ -251,6 +254,7 @@ int CopyBitmapList(BitmapListEntry* first, const BitmapListEntry* source) {
     InitBitmapListEntry(dst);
     if (dst != first) dst->prev = previous;
     CopyTextField(dst->path, source->path, kBitmapPathBytes);
+    dst->fullPath = source->fullPath;
     source = source->next;
     if (source != nullptr) {
       dst->next = new BitmapListEntry;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/win/win_types.h"
 
@@ -58,6 +59,9 @@ struct FilterParam {
   PointSet* pointSet = nullptr;
   char path1[kFilterPathBytes] = {};
   char path2[kFilterPathBytes] = {};
+  // The full paths when they are longer than the fields hold (empty otherwise): see FullPathOf.
+  std::string fullPath1;
+  std::string fullPath2;
 };
 
 // The record as the libraries lay it out: 324 bytes, little-endian, pointers 32 bits wide.
@@ -109,6 +113,7 @@ struct KeyframeNode {
 // object is empty unless a user of the list loads the picture into it.
 struct BitmapListEntry {
   char path[kBitmapPathBytes] = {};
+  std::string fullPath;  // the full path when the field cannot hold it
   BitmapListEntry* next = nullptr;
   BitmapListEntry* prev = nullptr;
   std::shared_ptr<CBitmap> bitmap;
@@ -143,6 +148,7 @@ struct FilterNode {
   FilterNode* next = nullptr;
   std::int16_t id = 0;
   char name[kFilterNameBytes] = {};  // id 9999: the plug-in's file path
+  std::string fullName;              // that path in full when the field cannot hold it
   BitmapListEntry* bitmapList = nullptr;
   FilterParam* paramList = nullptr;
   FilterDibPair* dibPairList = nullptr;
@@ -150,3 +156,12 @@ struct FilterNode {
   std::shared_ptr<FilterPluginRecord> pluginRecord;
 };
 using BRL_FILTERS = FilterNode;
+
+// The path a fixed field stands for: the full path beside it when there is one, else the field's
+// text up to its zero.
+inline std::string FullPathOf(const std::string& full, const char* field, std::size_t bytes) {
+  if (!full.empty()) return full;
+  std::size_t n = 0;
+  while (n < bytes && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
