@@ -251,6 +251,9 @@ void FillPicture(const EffectPicture& dst, BYTE value) {
 }
 
 void SampleNearest(const EffectPicture& src, float x, float y, BYTE* out) {
+  if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0.0f;
+  x = std::clamp(x, -1.0f, static_cast<float>(src.width));
+  y = std::clamp(y, -1.0f, static_cast<float>(src.height));
   const int ix = std::clamp(static_cast<int>(std::floor(x + 0.5f)), 0, src.width - 1);
   const int iy = std::clamp(static_cast<int>(std::floor(y + 0.5f)), 0, src.height - 1);
   const BYTE* p = src.At(ix, iy);

@@ -1,4 +1,5 @@
 // The transition table with each row's name and description.
+#include <cstring>
 #include <iterator>
 
 #include "platform/maker/fx/transitions.h"
@@ -145,4 +146,49 @@ const char* TransitionString(int stringId) {
     }
   }
   return nullptr;
+}
+
+std::vector<BYTE> TransitionIcon(int iconId) {
+  const TransitionRow* row = nullptr;
+  for (const TransitionRow& r : kRows) {
+    if (r.icon == iconId) {
+      row = &r;
+      break;
+    }
+  }
+  if (row == nullptr) return {};
+  const int w = kTransitionIconWidth, h = kTransitionIconHeight;
+  std::vector<BYTE> a(PackedDibBytes(w, h)), b(a.size()), out(a.size());
+  for (std::vector<BYTE>* dib : {&a, &b, &out}) {
+    BITMAPINFOHEADER header;
+    header.biSize = 40;
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = static_cast<DWORD>(dib->size() - 40);
+    std::memcpy(dib->data(), &header, sizeof header);
+  }
+  std::memset(a.data() + 40, 48, a.size() - 40);
+  std::memset(b.data() + 40, 224, b.size() - 40);
+  // The light field gets a little pattern, so that moves show.
+  const EffectPicture light = PictureOfDib(b.data());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x / 4 + y / 4) % 2 == 0) light.At(x, y)[0] = 160;
+  FilterNode node;
+  node.id = row->id;
+  FilterParam param;
+  DefaultTransitionParams(&param);
+  param.shortValues[4] = 2;
+  param.shortValues[2] = 999 == row->id ? 0 : 4;
+  node.paramList = &param;
+  TransitionRequest request;
+  request.a = PictureOfDib(a.data());
+  request.b = PictureOfDib(b.data());
+  request.output = PictureOfDib(out.data());
+  request.percent = 40.0f;
+  request.chain = &node;
+  RunTransition(request);
+  return out;
 }

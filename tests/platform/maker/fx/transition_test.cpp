@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,223 @@ TEST(Transitions, DefaultsMatchTheNewRecord) {
   EXPECT_EQ(0x00FF00FFu, p.longValues[0]);
   EXPECT_EQ(0, extra.values[8]);
   EXPECT_EQ(100, extra.values[9]);
+}
+
+}  // namespace
+
+namespace {
+
+void NoiseFill(Dib& d, unsigned seed) {
+  unsigned s = seed;
+  d.each([&](int, int, BYTE* p) {
+    for (int c = 0; c < 3; ++c) {
+      s = s * 1103515245u + 12345u;
+      p[c] = static_cast<BYTE>(s >> 16);
+    }
+  });
+}
+
+// A node of the id with begin and end records.
+FilterNode* AddTransition(Chain& chain, int id, int quality, int border, int softness) {
+  FilterNode* n = chain.add(id, false);
+  for (int i = 0; i < 2; ++i) {
+    FilterParam* p = chain.record(n);
+    DefaultTransitionParams(p);
+    p->shortValues[4] = static_cast<std::int16_t>(quality);
+    p->shortValues[5] = static_cast<std::int16_t>(border);
+    p->shortValues[8] = static_cast<std::int16_t>(softness);
+  }
+  return n;
+}
+
+TEST(Transitions, EveryRowIsExactAtBothEnds) {
+  int count = 0;
+  const TransitionRow* rows = TransitionRows(&count);
+  ASSERT_EQ(85, count);
+  Dib a(161, 121), b(161, 121), out(161, 121);
+  NoiseFill(a, 3);
+  NoiseFill(b, 4);
+  for (int i = 0; i < count; ++i) {
+    for (int quality : {0, 2}) {
+      for (int style : {0, 1}) {
+        SCOPED_TRACE(std::to_string(rows[i].id) + " quality " + std::to_string(quality) + " style " + std::to_string(style));
+        Chain chain;
+        AddTransition(chain, rows[i].id, quality, style * 6, style * 10);
+        for (float percent : {0.0f, -5.0f}) {
+          ASSERT_EQ(0, Wipe(rows[i].id, percent, a, b, out, &chain));
+          ASSERT_EQ(a.pixels(), out.pixels());
+        }
+        for (float percent : {100.0f, 105.0f}) {
+          ASSERT_EQ(0, Wipe(rows[i].id, percent, a, b, out, &chain));
+          ASSERT_EQ(b.pixels(), out.pixels());
+        }
+        ASSERT_EQ(0, Wipe(rows[i].id, 37.0f, a, b, out, &chain));
+      }
+    }
+  }
+}
+
+bool PerPixelMonotone(int id) {
+  switch (id) {
+    case 930: case 931: case 932: case 935: case 936: case 937: case 938: case 939: case 999:
+      return false;
+    default:
+      return id < 501 || (id >= 601 && id <= 693) || id == 911 || id == 912 || id == 971;
+  }
+}
+
+TEST(Transitions, BlackToWhiteNeverFalls) {
+  int count = 0;
+  const TransitionRow* rows = TransitionRows(&count);
+  Dib a(24, 16), b(24, 16), out(24, 16);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  for (int i = 0; i < count; ++i) {
+    const int id = rows[i].id;
+    if (id == 999) continue;
+    SCOPED_TRACE(id);
+    Chain chain;
+    AddTransition(chain, id, 2, 0, 0);
+    std::vector<BYTE> last(24 * 16 * 3, 0);
+    long long lastSum = -1;
+    for (int step = 0; step <= 100; ++step) {
+      ASSERT_EQ(0, Wipe(id, static_cast<float>(step), a, b, out, &chain));
+      const std::vector<BYTE> now = out.pixels();
+      long long sum = 0;
+      for (BYTE v : now) sum += v;
+      ASSERT_GE(sum, lastSum) << "at " << step;
+      if (PerPixelMonotone(id)) {
+        for (std::size_t k = 0; k < now.size(); ++k) ASSERT_GE(now[k], last[k]) << "at " << step << " byte " << k;
+      }
+      lastSum = sum;
+      last = now;
+    }
+  }
+}
+
+// Which display pixels of the output show B (A black, B white).
+std::vector<std::string> ShowsB(int id, float percent, int w, int h, int columns = 4, int rows = 4) {
+  Dib a(w, h), b(w, h), out(w, h);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  Chain chain;
+  FilterNode* n = AddTransition(chain, id, 2, 0, 0);
+  for (FilterParam* p = n->paramList; p != nullptr; p = p->next) {
+    p->shortValues[2] = static_cast<std::int16_t>(columns);
+    p->shortValues[3] = static_cast<std::int16_t>(rows);
+  }
+  EXPECT_EQ(0, Wipe(id, percent, a, b, out, &chain));
+  std::vector<std::string> picture;
+  for (int y = 0; y < h; ++y) {
+    std::string line;
+    for (int x = 0; x < w; ++x) line += out.at(x, y)[0] == 255 ? 'B' : (out.at(x, y)[0] == 0 ? 'A' : '+');
+    picture.push_back(line);
+  }
+  return picture;
+}
+
+TEST(Transitions, HandComputedShapes) {
+  EXPECT_EQ((std::vector<std::string>{"BBBBAAAA", "BBBBAAAA"}), ShowsB(103, 50.0f, 8, 2));
+  EXPECT_EQ((std::vector<std::string>{"BB", "BB", "AA", "AA", "AA", "AA", "AA", "AA"}), ShowsB(115, 25.0f, 2, 8));
+  EXPECT_EQ((std::vector<std::string>{"AAAABBBB", "AAAABBBB", "AAAABBBB", "AAAABBBB",
+                                      "AAAAAAAA", "AAAAAAAA", "AAAAAAAA", "AAAAAAAA"}), ShowsB(376, 25.0f, 8, 8));
+  EXPECT_EQ((std::vector<std::string>{"BBBBBBBB", "AAAAAAAA", "BBBBBBBB", "AAAAAAAA",
+                                      "BBBBBBBB", "AAAAAAAA", "BBBBBBBB", "AAAAAAAA"}), ShowsB(405, 50.0f, 8, 8));
+  EXPECT_EQ((std::vector<std::string>{"BBAAAAAA", "BBAAAAAA"}), ShowsB(531, 25.0f, 8, 2));
+  // Circle Open at 50 %: pixels nearer the centre than half the distance to a corner.
+  const auto circle = ShowsB(301, 50.0f, 10, 10);
+  EXPECT_EQ('B', circle[4][4]);
+  EXPECT_EQ('B', circle[2][5]);
+  EXPECT_EQ('A', circle[0][0]);
+  EXPECT_EQ('A', circle[5][9]);
+  // Zoom In at 50 %: B at half size about the centre.
+  const auto zoom = ShowsB(951, 50.0f, 8, 8);
+  EXPECT_EQ((std::vector<std::string>{"AAAAAAAA", "AAAAAAAA", "AABBBBAA", "AABBBBAA",
+                                      "AABBBBAA", "AABBBBAA", "AAAAAAAA", "AAAAAAAA"}), zoom);
+  // Random Blocks at 50 % of 4 x 4 cells: exactly 8 cells.
+  const auto blocks = ShowsB(601, 50.0f, 8, 8);
+  int cells = 0;
+  for (int r = 0; r < 4; ++r) for (int c = 0; c < 4; ++c) cells += blocks[2 * r][2 * c] == 'B';
+  EXPECT_EQ(8, cells);
+}
+
+TEST(Transitions, PushRightAtAQuarter) {
+  Dib a(8, 1), b(8, 1), out(8, 1);
+  a.each([](int x, int, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(x); });
+  b.each([](int x, int, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(100 + x); });
+  ASSERT_EQ(0, Wipe(501, 25.0f, a, b, out));
+  std::vector<int> got;
+  out.each([&](int, int, BYTE* p) { got.push_back(p[0]); });
+  EXPECT_EQ((std::vector<int>{106, 107, 0, 1, 2, 3, 4, 5}), got);
+}
+
+TEST(Transitions, BlendsAndCut) {
+  Dib a(2, 1), b(2, 1), out(2, 1);
+  a.fillGrey(200);
+  b.fillGrey(100);
+  ASSERT_EQ(0, Wipe(1, 49.0f, a, b, out));
+  EXPECT_EQ(200, out.at(0, 0)[0]);
+  ASSERT_EQ(0, Wipe(1, 50.0f, a, b, out));
+  EXPECT_EQ(100, out.at(0, 0)[0]);
+  ASSERT_EQ(0, Wipe(691, 50.0f, a, b, out));
+  EXPECT_EQ(0, out.at(0, 0)[0]);
+  ASSERT_EQ(0, Wipe(693, 50.0f, a, b, out));
+  EXPECT_EQ(255, out.at(0, 0)[0]);
+}
+
+TEST(Transitions, DitherDissolveFollowsTheProgress) {
+  Dib a(200, 200), b(200, 200), out(200, 200);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  for (int tenth = 1; tenth < 10; ++tenth) {
+    ASSERT_EQ(0, Wipe(71, static_cast<float>(tenth * 10), a, b, out));
+    int shown = 0;
+    out.each([&](int, int, BYTE* p) { shown += p[0] == 255; });
+    EXPECT_NEAR(tenth * 4000, shown, 400) << tenth;
+  }
+}
+
+TEST(Transitions, BorderGoesFromBeginToEnd) {
+  Dib a(40, 1), b(40, 1), out(40, 1);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  Chain chain;
+  FilterNode* n = AddTransition(chain, 103, 2, 0, 0);
+  n->paramList->next->shortValues[5] = 8;
+  n->paramList->longValues[0] = 0x000000FF;  // red border
+  ASSERT_EQ(0, Wipe(103, 50.0f, a, b, out, &chain));
+  int border = 0;
+  out.each([&](int, int, BYTE* p) { border += p[2] == 255 && p[0] == 0; });
+  EXPECT_EQ(4, border);
+  // Softness widens the edge.
+  Chain soft;
+  AddTransition(soft, 103, 2, 0, 10);
+  ASSERT_EQ(0, Wipe(103, 50.0f, a, b, out, &soft));
+  int between = 0;
+  out.each([&](int, int, BYTE* p) { between += p[0] != 0 && p[0] != 255; });
+  EXPECT_GT(between, 4);
+}
+
+TEST(Transitions, CellsComeFromTheRecord) {
+  const auto two = ShowsB(405, 50.0f, 4, 8, 4, 2);
+  EXPECT_EQ((std::vector<std::string>{"BBBB", "BBBB", "AAAA", "AAAA", "BBBB", "BBBB", "AAAA", "AAAA"}), two);
+}
+
+TEST(Transitions, NamesAndIcons) {
+  int count = 0;
+  const TransitionRow* rows = TransitionRows(&count);
+  std::set<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(rows[i].id);
+    const char* name = TransitionString(rows[i].nameString);
+    const char* description = TransitionString(rows[i].descriptionString);
+    ASSERT_NE(nullptr, name);
+    ASSERT_NE(nullptr, description);
+    EXPECT_TRUE(names.insert(name).second) << name;
+    const std::vector<BYTE> icon = TransitionIcon(rows[i].icon);
+    ASSERT_EQ(PackedDibBytes(kTransitionIconWidth, kTransitionIconHeight), icon.size());
+  }
+  EXPECT_TRUE(TransitionIcon(1).empty());
 }
 
 }  // namespace
