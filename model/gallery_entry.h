@@ -25,6 +25,7 @@ struct GalleryEntry {
   GalleryEntry* parent = nullptr;      // the node before this one in its parent's child chain, or the parent
   std::uint32_t recordHeaderLength = 0;  // 775 once the clip is added
   std::uint32_t mediaFileSize = 0;       // the file's size when its information was last read
+  std::uint32_t recordedFileSize = 0;    // the size the gallery file records (its size when added)
   std::uint32_t indexOffset = 0;         // gallery node: file offset of the index
   std::uint32_t thumbnailSize = 0;       // bytes of the thumbnail in image slot 1
   std::uint32_t slot1Offset = 0;

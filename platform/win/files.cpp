@@ -14,6 +14,8 @@
 
 namespace {
 
+filetest::WriteHook g_writeHook = nullptr;
+
 int accessFlags(int mode) {
   switch (mode & 0x3) {
     case OF_WRITE:
@@ -124,6 +126,7 @@ BOOL CFile::Open(const std::string& path, UINT flags) {
   if (flags & modeCreate) {
     oflags |= O_CREAT;
     if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
+    if (flags & modeCreateNew) oflags |= O_EXCL;
   }
   const std::string resolved = ResolvePath(path);
   const int fd = ::open(resolved.c_str(), oflags | O_CLOEXEC, 0644);
@@ -151,7 +154,14 @@ UINT CFile::Read(void* buffer, UINT count) {
   return static_cast<UINT>(n);
 }
 
+void filetest::SetWriteHook(WriteHook hook) { g_writeHook = hook; }
+
 BOOL CFile::Write(const void* buffer, UINT count) {
+  if (g_writeHook != nullptr && !g_writeHook(path_)) {
+    failed_ = true;
+    error_ = "write failed";
+    return FALSE;
+  }
   const long n = _hwrite(fd_, buffer, static_cast<long>(count));
   if (n != static_cast<long>(count)) {
     failed_ = true;
@@ -182,6 +192,7 @@ long long CFile::GetLength() const {
 
 BOOL CFile::SetLength(long long length) {
   if (fd_ < 0 || length < 0) return FALSE;
+  if (g_writeHook != nullptr && !g_writeHook(path_)) return FALSE;
   return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 ? TRUE : FALSE;
 }
 

@@ -59,6 +59,7 @@ class CFile {
     modeNoInherit = 0x0080,
     modeCreate = 0x1000,
     modeNoTruncate = 0x2000,
+    modeCreateNew = 0x10000,  // with modeCreate: fails when the file exists (O_EXCL)
     typeText = 0x4000,
     typeBinary = 0x8000,
   };
@@ -102,6 +103,14 @@ class CFile {
   bool failed_ = false;
   std::string error_;
 };
+
+// Test controls of CFile.
+namespace filetest {
+// Called before every CFile write and length change with the file's path; a false result fails
+// that call as an I/O error would. nullptr switches it off.
+using WriteHook = bool (*)(const std::string& path);
+void SetWriteHook(WriteHook hook);
+}  // namespace filetest
 
 // Writes a whole file: a temporary file in the same folder, renamed over the target only when
 // every byte is written. The target is untouched on failure.

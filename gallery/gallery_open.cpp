@@ -1,0 +1,149 @@
+#include "gallery/gallery_open.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "gallery/gallery_file.h"
+#include "gallery/gallery_journal.h"
+#include "model/gallery_entry.h"
+#include "platform/win/files.h"
+#include "platform/win/message_box.h"
+#include "platform/win/paths.h"
+#include "platform/win/string_table.h"
+
+namespace {
+
+std::vector<CFile*>& OpenFiles() {
+  static std::vector<CFile*> files;
+  return files;
+}
+
+constexpr UINT kExclusiveReadWrite = CFile::modeReadWrite | CFile::shareExclusive;
+constexpr UINT kExclusiveRead = CFile::modeRead | CFile::shareExclusive;
+
+// The first free "<n>.tmp" in the folder, created exclusively: its path, or empty.
+std::string CreateConversionFile(const std::string& folder, CFile* out) {
+  for (int n = 1; n < 100000; ++n) {
+    const std::string candidate = folder + std::to_string(n) + ".tmp";
+    if (FileExists(candidate)) continue;
+    if (out->Open(candidate, CFile::modeCreate | CFile::modeCreateNew | kExclusiveReadWrite)) return candidate;
+    if (FileExists(candidate)) continue;  // taken in between
+    return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool GalleryPlaceWritable(const std::string& path) {
+  const std::string folder = PathFolder(ResolvePath(path));
+  return ::access(path.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+void RegisterOpenGalleryFile(CFile* file) { OpenFiles().push_back(file); }
+void UnregisterOpenGalleryFile(CFile* file) {
+  auto& files = OpenFiles();
+  files.erase(std::remove(files.begin(), files.end(), file), files.end());
+}
+
+bool IsOpenGalleryFile(const std::string& path) {
+  struct stat target {};
+  if (::stat(ResolvePath(path).c_str(), &target) != 0) return false;
+  for (CFile* file : OpenFiles()) {
+    struct stat st {};
+    if (file->IsOpen() && ::fstat(file->fd(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int ConvertOldGalleryFile(GalleryEntry* gallery, const std::string& path, CFile* file) {
+  const std::string resolved = ResolvePath(path);
+  struct stat original {};
+  CFile temp;
+  std::string tempPath;
+  bool ok = ::fstat(file->fd(), &original) == 0;
+  if (ok) tempPath = CreateConversionFile(PathFolder(resolved), &temp);
+  ok = ok && !tempPath.empty() && CopyGalleryRecords(gallery, file, &temp) == 1 && temp.Flush() &&
+       ::fchmod(temp.fd(), original.st_mode & 07777) == 0;
+  temp.Close();
+  ok = ok && CFile::Rename(tempPath, resolved);
+  if (!ok) {
+    if (!tempPath.empty()) DeleteFilePath(tempPath);
+    AfxMessageBox(LoadStringText(kUnableToOutputFileStringId), MB_OK);
+    return 0;
+  }
+  // The old file (now unlinked) is given up; its records live on under the same name.
+  file->Close();
+  if (!file->Open(resolved, kExclusiveReadWrite)) {
+    AfxMessageBox(LoadStringText(kUnableToOutputFileStringId), MB_OK);
+    return 0;
+  }
+  return 1;
+}
+
+int OpenGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
+  *out = OpenedGallery{};
+  auto file = std::make_unique<CFile>();
+  bool readOnly = !GalleryPlaceWritable(path);
+  if (!file->Open(path, readOnly ? kExclusiveRead : kExclusiveReadWrite)) {
+    ShowGalleryError(kGalleryErrorOpen);
+    return 0;
+  }
+  if (RecoverGalleryJournal(file->GetFilePath(), file.get()) == kJournalFailed) {
+    ShowGalleryError(kGalleryErrorOpen);
+    return 0;
+  }
+  GalleryEntry* root = nullptr;
+  bool stopped = false;
+  const int result = OpenGalleryFile(path, &root, file.get(), &stopped);
+  if (result == 0) return 0;
+  bool older = result == 2;
+  if (stopped) {
+    readOnly = true;
+    AfxMessageBox(LoadStringText(kGalleryPartialLoadStringId), MB_OK | MB_ICONINFORMATION);
+  } else if (older && !readOnly) {
+    if (ConvertOldGalleryFile(FirstChild(root), path, file.get()) == 0) {
+      FreeGalleryTree(&root);
+      return 0;
+    }
+    older = false;
+  }
+  out->root = root;
+  out->file = file.release();
+  out->readOnly = readOnly;
+  out->partial = stopped;
+  out->olderLayout = older;
+  RegisterOpenGalleryFile(out->file);
+  return 1;
+}
+
+int CloseGalleryDocumentFile(OpenedGallery* gallery, bool writeIndex) {
+  int result = 1;
+  if (gallery->file != nullptr) {
+    if (writeIndex && !gallery->readOnly && !gallery->partial && !gallery->olderLayout && gallery->root != nullptr) {
+      GalleryTransaction change(gallery->file);
+      const GalleryEntry* g = FirstChild(gallery->root);
+      const std::uint64_t indexAt = kGalleryHeaderBytes + std::uint64_t{kGalleryRecordBytes} * g->clipCount;
+      if (!change.Begin({{0, kGalleryHeaderBytes}, {indexAt, ~std::uint64_t{0} >> 1}}) ||
+          WriteGalleryIndex(FirstChild(gallery->root), gallery->file) != 1) {
+        change.Rollback();
+        ShowGalleryError(kGalleryErrorSave);
+        result = 0;
+      } else {
+        change.Commit();
+      }
+    }
+    UnregisterOpenGalleryFile(gallery->file);
+    gallery->file->Close();
+    delete gallery->file;
+    gallery->file = nullptr;
+  }
+  FreeGalleryTree(&gallery->root);
+  return result;
+}

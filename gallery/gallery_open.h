@@ -1,0 +1,42 @@
+// Opening and closing a gallery document's file: the exclusive open (read-write, or read-only when
+// the file or its folder cannot be written), the journal left by a crash, the reading, and the
+// conversion of an older file. The document opener and the project commands both run it.
+#pragma once
+
+#include <string>
+
+class CFile;
+struct GalleryEntry;
+
+constexpr unsigned kGalleryPartialLoadStringId = 61950;
+constexpr unsigned kUnableToOutputFileStringId = 61298;
+
+struct OpenedGallery {
+  GalleryEntry* root = nullptr;
+  CFile* file = nullptr;  // the open file, owned by the caller (CloseGalleryDocumentFile)
+  bool readOnly = false;  // no change may be written (also after a stopped load)
+  bool partial = false;   // ESC stopped the loading: only the clips read so far are listed
+  bool olderLayout = false;  // an older file that stays unconverted (read-only)
+};
+
+// 1 when the gallery is open (out filled); 0 when it could not be (its message shown, nothing
+// left open). A stopped load shows its information box and opens read-only.
+int OpenGalleryDocumentFile(const std::string& path, OpenedGallery* out);
+// Writes the index of a writable, completely loaded gallery when asked (a titled gallery), closes
+// the file and frees the tree. 1, or 0 when the index write failed (106 shown).
+int CloseGalleryDocumentFile(OpenedGallery* gallery, bool writeIndex);
+
+// Rewrites an older file at its path in the current layout through a temporary file in its folder
+// and opens it again exclusively read-write into *file: 1, or 0 (61298 shown; the original as it
+// was and *file still open on it).
+int ConvertOldGalleryFile(GalleryEntry* gallery, const std::string& path, CFile* file);
+
+// True when the path names the file of an open gallery (same device and inode): steps that
+// create, replace or delete a file at a path the user chose refuse such a target.
+bool IsOpenGalleryFile(const std::string& path);
+// The files that count as open galleries (OpenGalleryDocumentFile registers its own).
+void RegisterOpenGalleryFile(CFile* file);
+void UnregisterOpenGalleryFile(CFile* file);
+
+// True when the file and its folder can be written (every change needs the journal beside it).
+bool GalleryPlaceWritable(const std::string& path);
