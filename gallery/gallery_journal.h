@@ -12,6 +12,9 @@
 
 class CFile;
 
+// A range length that reaches to the end of the file.
+constexpr std::uint64_t kGalleryRangeToEnd = std::uint64_t{1} << 62;
+
 struct GalleryByteRange {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;

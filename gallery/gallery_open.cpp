@@ -62,6 +62,36 @@ bool IsOpenGalleryFile(const std::string& path) {
   return false;
 }
 
+int WriteGalleryIndexSafely(GalleryEntry* gallery, CFile* file) {
+  GalleryTransaction change(file);
+  // The index is rewritten behind the last slot of the gallery's count (the length set there cuts
+  // off whatever follows: all of it is saved), and the header patched.
+  const std::uint64_t indexAt =
+      kGalleryHeaderBytes + std::uint64_t{kGalleryRecordBytes} * static_cast<std::uint16_t>(gallery->clipCount);
+  if (!change.Begin({{0, kGalleryHeaderBytes}, {indexAt, kGalleryRangeToEnd}})) {
+    return 0;
+  }
+  const int result = WriteGalleryIndex(gallery, file);
+  if (result == 1 && change.Commit()) return 1;
+  change.Rollback();
+  return result == 0 ? 0 : -1;
+}
+
+int PatchGalleryText(CFile* file, unsigned offset, const std::string& text, unsigned width) {
+  if (width == 0) return 0;
+  std::string field(width, '\0');
+  field.replace(0, std::min<std::size_t>(text.size(), width - 1), text.substr(0, width - 1));
+  field.resize(width);
+  GalleryTransaction change(file);
+  if (!change.Begin({{offset, width}})) return 0;
+  if (file->Seek(offset, CFile::begin) == static_cast<long long>(offset) && file->Write(field.data(), width) &&
+      change.Commit()) {
+    return 1;
+  }
+  change.Rollback();
+  return -1;
+}
+
 int ConvertOldGalleryFile(GalleryEntry* gallery, const std::string& path, CFile* file) {
   const std::string resolved = ResolvePath(path);
   struct stat original {};
@@ -126,18 +156,10 @@ int OpenGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
 int CloseGalleryDocumentFile(OpenedGallery* gallery, bool writeIndex) {
   int result = 1;
   if (gallery->file != nullptr) {
-    if (writeIndex && !gallery->readOnly && !gallery->partial && !gallery->olderLayout && gallery->root != nullptr) {
-      GalleryTransaction change(gallery->file);
-      const GalleryEntry* g = FirstChild(gallery->root);
-      const std::uint64_t indexAt = kGalleryHeaderBytes + std::uint64_t{kGalleryRecordBytes} * g->clipCount;
-      if (!change.Begin({{0, kGalleryHeaderBytes}, {indexAt, ~std::uint64_t{0} >> 1}}) ||
-          WriteGalleryIndex(FirstChild(gallery->root), gallery->file) != 1) {
-        change.Rollback();
-        ShowGalleryError(kGalleryErrorSave);
-        result = 0;
-      } else {
-        change.Commit();
-      }
+    if (writeIndex && !gallery->readOnly && !gallery->partial && !gallery->olderLayout && gallery->root != nullptr &&
+        WriteGalleryIndexSafely(FirstChild(gallery->root), gallery->file) != 1) {
+      ShowGalleryError(kGalleryErrorSave);
+      result = 0;
     }
     UnregisterOpenGalleryFile(gallery->file);
     gallery->file->Close();

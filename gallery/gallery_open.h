@@ -26,6 +26,15 @@ int OpenGalleryDocumentFile(const std::string& path, OpenedGallery* out);
 // the file and frees the tree. 1, or 0 when the index write failed (106 shown).
 int CloseGalleryDocumentFile(OpenedGallery* gallery, bool writeIndex);
 
+// The changes of an open gallery file, each one transaction of the journal. Results: 1 written;
+// 0 nothing written (no memory, or the journal could not be made); -1 a write failed and the
+// file was played back to what it was (the caller shows 106 and keeps the gallery read-only:
+// its list may no longer agree with the file).
+int WriteGalleryIndexSafely(GalleryEntry* gallery, CFile* file);
+// A text field (description or title of the gallery or of a clip) written at its offset,
+// zero-padded to its width.
+int PatchGalleryText(CFile* file, unsigned offset, const std::string& text, unsigned width);
+
 // Rewrites an older file at its path in the current layout through a temporary file in its folder
 // and opens it again exclusively read-write into *file: 1, or 0 (61298 shown; the original as it
 // was and *file still open on it).
