@@ -153,6 +153,37 @@ int OpenGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
   return 1;
 }
 
+int CreateGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
+  *out = OpenedGallery{};
+  auto file = std::make_unique<CFile>();
+  if (!file->Open(path, CFile::modeCreate | CFile::modeCreateNew | kExclusiveReadWrite)) return 0;
+  GalleryEntry* root = nullptr;
+  GalleryEntry* gallery = nullptr;
+  bool ok = NewGalleryEntry(nullptr, nullptr, &root) != 0;
+  if (ok) {
+    root->kind = kGalleryRoot;
+    root->marker = 'C';
+    ok = NewGalleryEntry(nullptr, root, &gallery) != 0 && StoreEntryTexts(gallery, "", "", "") != 0;
+  }
+  if (ok) {
+    gallery->kind = kGalleryNode;
+    gallery->marker = 'C';
+    gallery->galleryPath = path;
+    FillClipFileInfo(&gallery->fileInfo, path);
+    ok = WriteGalleryHeader(gallery, file.get()) == 1 && file->Flush();
+  }
+  if (!ok) {
+    FreeGalleryTree(&root);
+    file->Close();
+    DeleteFilePath(path);
+    return 0;
+  }
+  out->root = root;
+  out->file = file.release();
+  RegisterOpenGalleryFile(out->file);
+  return 1;
+}
+
 int CloseGalleryDocumentFile(OpenedGallery* gallery, bool writeIndex) {
   int result = 1;
   if (gallery->file != nullptr) {

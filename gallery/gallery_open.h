@@ -22,6 +22,9 @@ struct OpenedGallery {
 // 1 when the gallery is open (out filled); 0 when it could not be (its message shown, nothing
 // left open). A stopped load shows its information box and opens read-only.
 int OpenGalleryDocumentFile(const std::string& path, OpenedGallery* out);
+// A new gallery in a new file at path (created exclusively; an existing file is refused): the
+// root and gallery nodes and a fresh header. 1, or 0 (nothing left behind).
+int CreateGalleryDocumentFile(const std::string& path, OpenedGallery* out);
 // Writes the index of a writable, completely loaded gallery when asked (a titled gallery), closes
 // the file and frees the tree. 1, or 0 when the index write failed (106 shown).
 int CloseGalleryDocumentFile(OpenedGallery* gallery, bool writeIndex);

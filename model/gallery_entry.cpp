@@ -2,13 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
 
+#include "model/duration_probes.h"
+#include "model/media_types.h"
 #include "model/text_block.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/maker/media_headers.h"
+#include "platform/win/bytes.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/paths.h"
 
@@ -180,4 +186,42 @@ std::int16_t MediaTypeFromExtension(std::string_view extension) {
     if (EqualsNoCase(four, row.extension)) return row.type;
   }
   return 0;
+}
+
+int ReadMediaInfo(GalleryEntry* node, const std::string& path, std::int16_t type) {
+  std::size_t bytes = 0;
+  if (IsWaveMediaType(type)) {
+    bytes = kWaveFileHeaderBytes;
+  } else if (IsVideoMediaType(type)) {
+    bytes = kVideoFileHeaderBytes;
+  } else if (IsImageMediaType(type)) {
+    bytes = kImageFileHeaderBytes;
+  } else if (IsImageSequenceMediaType(type)) {
+    bytes = kImageSequenceHeaderBytes;
+  } else {
+    return 1;
+  }
+  void* block = std::calloc(1, bytes);
+  if (block == nullptr) return 0;
+  std::free(node->mediaHeader);
+  node->mediaHeader = block;
+  node->mediaHeaderSize = static_cast<std::uint32_t>(bytes);
+  if (IsWaveMediaType(type)) {
+    GetWaveDurationMs(path.c_str(), static_cast<WaveFileHeader*>(block));
+  } else if (IsVideoMediaType(type)) {
+    auto* header = static_cast<VideoFileHeader*>(block);
+    const std::uint32_t length = GetAviDurationMs(path.c_str(), header);
+    if (header->main.rate < header->main.scale) header->main.rate = header->main.scale;
+    const auto fps = static_cast<std::int16_t>(header->main.scale == 0 ? 30 : header->main.rate / header->main.scale);
+    if (length > 0) MsToHmsf(static_cast<std::int32_t>(std::min<std::uint32_t>(length, 0x7FFFFFFF)), fps, node->playLength);
+  } else if (IsImageMediaType(type) && node->imageHandle1 != -1) {
+    const HGLOBAL dib = ImgGetDib(node->imageHandle1, nullptr, nullptr, nullptr);
+    GlobalLockGuard lock(dib);
+    if (lock && GlobalSize(dib) >= kImageFileHeaderBytes) {
+      ByteReader r(lock.get(), kImageFileHeaderBytes);
+      ReadMediaHeader(r, static_cast<BITMAPINFOHEADER*>(block));
+    }
+    if (dib != 0) GlobalFree(dib);
+  }
+  return 1;
 }

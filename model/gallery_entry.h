@@ -96,5 +96,11 @@ int GetFileDateInfo(GalleryEntry* node, const std::string& path);
 // case; ".mdi" 401, ".psd" and anything else 0.
 std::int16_t MediaTypeFromExtension(std::string_view extension);
 
+// Allocates and fills the node's media header by the gallery's media type: WAV the 44-byte header
+// of its file, video the 428-byte header (and the play length from its duration), a still the
+// bitmap header of the node's probed image (imageHandle1) when it has one, an image sequence a
+// zero block for the caller to fill; any other type none. 1, or 0 when the block cannot be had.
+int ReadMediaInfo(GalleryEntry* node, const std::string& path, std::int16_t type);
+
 inline GalleryEntry* NextEntry(const GalleryEntry* node) { return node->next; }
 inline GalleryEntry* FirstChild(const GalleryEntry* node) { return node->firstChild; }

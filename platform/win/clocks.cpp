@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 const auto kStart = std::chrono::steady_clock::now();
@@ -39,7 +40,35 @@ DWORD GetFreeSpace(UINT /*flags*/) {
 
 UINT GetFreeSystemResources(UINT /*type*/) { return 100; }
 
+namespace {
+bool g_fixedDate = false;
+LocalDateTime g_date;
+}  // namespace
+
+LocalDateTime GetLocalDateTime() {
+  if (g_fixedDate) return g_date;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  LocalDateTime out;
+  if (localtime_r(&now, &local) == nullptr) return out;
+  out.year = local.tm_year + 1900;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec;
+  return out;
+}
+
+void FormatShortDate(const LocalDateTime& when, char* out, std::size_t size) {
+  std::snprintf(out, size, "%02d/%02d/%02d", when.month % 100, when.day % 100, ((when.year % 100) + 100) % 100);
+}
+
 namespace clocktest {
+void SetLocalDateTime(const LocalDateTime* when) {
+  g_fixedDate = when != nullptr;
+  if (when != nullptr) g_date = *when;
+}
 void UseManualClock(bool on) {
   if (on && !manual) manualNow = realTicks();
   manual = on;
