@@ -6,14 +6,17 @@
 
 #include <functional>
 
+#include "gallery/gallery_add.h"
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_journal.h"
 #include "gallery/gallery_list.h"
 #include "gallery/gallery_open.h"
 #include "model/gallery_entry.h"
+#include "platform/win/clocks.h"
 #include "platform/win/files.h"
 #include "platform/win/paths.h"
 #include "tests/gallery/gallery_fixture.h"
+#include "tests/gallery/gallery_media.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/temp_dir.h"
 
@@ -148,6 +151,36 @@ TEST_F(GalleryCrashTest, FailedWritesPlayTheFileBack) {
     }
   }
   g_failAt = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GalleryCrashTest, AddBatchOfThree) {
+  LocalDateTime when;
+  clocktest::SetLocalDateTime(&when);
+  std::vector<std::string> stills;
+  for (const char* name : {"p.bmp", "q.bmp", "r.bmp"}) {
+    stills.push_back(dir.file(name));
+    ASSERT_TRUE(galmedia::WriteBmp(stills.back(), 12, 9));
+  }
+  const Change batch = [stills](OpenedGallery& opened) {
+    GalleryAddBatch add(opened.root, opened.file);
+    for (const std::string& s : stills) {
+      if (add.Add(s) != kAddDone) return 0;
+    }
+    return add.Finish();
+  };
+  dir.write("g.gy", galfix::CurrentFile(fixture));
+  OpenedGallery opened;
+  ASSERT_EQ(OpenGalleryDocumentFile(path, &opened), 1);
+  ASSERT_EQ(batch(opened), 1);
+  CloseGalleryDocumentFile(&opened, false);
+  const std::string after = ReadFileBytes(path);
+  EXPECT_EQ(after.size(), 194u + 6u * 50535u + 6u * 16u);
+  CrashAtEveryStep(batch, after);
+  clocktest::SetLocalDateTime(nullptr);
 }
 
 }  // namespace
