@@ -22,93 +22,102 @@ namespace {
 
 constexpr UINT kLoadingStringId = 61268;
 
-// One list of fields per record serves both directions.
+// One list of fields per record serves both directions. The records are packed, so scalar
+// fields go by value (h.f = io.value(h.f)); byte arrays by reference.
 struct FieldReader {
   ByteReader& r;
-  void operator()(std::uint32_t& v) { v = r.u32(); }
-  void operator()(std::int16_t& v) { v = r.i16(); }
-  template <std::size_t N>
-  void operator()(char (&v)[N]) { r.bytes(v, N); }
-  template <std::size_t N>
-  void operator()(std::uint8_t (&v)[N]) { r.bytes(v, N); }
-  void operator()(GalleryTimeCode& t) {
-    (*this)(t.hours);
-    (*this)(t.minutes);
-    (*this)(t.seconds);
-    (*this)(t.frames);
+  std::uint32_t value(std::uint32_t) { return r.u32(); }
+  std::int16_t value(std::int16_t) { return r.i16(); }
+  GalleryTimeCode value(GalleryTimeCode) {
+    GalleryTimeCode t;
+    t.hours = r.i16();
+    t.minutes = r.i16();
+    t.seconds = r.i16();
+    t.frames = r.i16();
+    return t;
   }
+  template <class C, std::size_t N>
+  void bytes(C (&v)[N]) { r.bytes(v, N); }
 };
 struct FieldWriter {
   ByteWriter& w;
-  void operator()(const std::uint32_t& v) { w.u32(v); }
-  void operator()(const std::int16_t& v) { w.i16(v); }
-  template <std::size_t N>
-  void operator()(const char (&v)[N]) { w.bytes(v, N); }
-  template <std::size_t N>
-  void operator()(const std::uint8_t (&v)[N]) { w.bytes(v, N); }
-  void operator()(const GalleryTimeCode& t) {
-    (*this)(t.hours);
-    (*this)(t.minutes);
-    (*this)(t.seconds);
-    (*this)(t.frames);
+  std::uint32_t value(std::uint32_t v) {
+    w.u32(v);
+    return v;
   }
+  std::int16_t value(std::int16_t v) {
+    w.i16(v);
+    return v;
+  }
+  GalleryTimeCode value(GalleryTimeCode t) {
+    w.i16(t.hours);
+    w.i16(t.minutes);
+    w.i16(t.seconds);
+    w.i16(t.frames);
+    return t;
+  }
+  template <class C, std::size_t N>
+  void bytes(C (&v)[N]) { w.bytes(v, N); }
 };
 
+#define GALLERY_VALUE(f) h.f = io.value(h.f)
 template <class IO, class H>
 void HeaderFields(IO& io, H& h) {
-  io(h.signature);
-  io(h.fileLength);
-  io(h.headerLength);
-  io(h.description);
-  io(h.title);
-  io(h.extraText);
-  io(h.clipCount);
-  io(h.thumbnailSizeClass);
-  io(h.indexOffset);
-  io(h.reserved);
+  io.bytes(h.signature);
+  GALLERY_VALUE(fileLength);
+  GALLERY_VALUE(headerLength);
+  io.bytes(h.description);
+  io.bytes(h.title);
+  io.bytes(h.extraText);
+  GALLERY_VALUE(clipCount);
+  GALLERY_VALUE(thumbnailSizeClass);
+  GALLERY_VALUE(indexOffset);
+  io.bytes(h.reserved);
 }
 template <class IO, class H>
 void RecordFields(IO& io, H& h) {
-  io(h.recordLength);
-  io(h.headerLength);
-  io(h.mediaFileSize);
-  io(h.fileInfo);
-  io(h.mediaHeader);
-  io(h.description);
-  io(h.title);
-  io(h.extraText);
-  io(h.checkInDate);
-  io(h.mediaType);
-  io(h.aviFieldCode);
-  io(h.firstTime);
-  io(h.secondTime);
-  io(h.playLength);
-  io(h.thumbnailWidth);
-  io(h.thumbnailHeight);
-  io(h.thumbnailSize);
+  GALLERY_VALUE(recordLength);
+  GALLERY_VALUE(headerLength);
+  GALLERY_VALUE(mediaFileSize);
+  io.bytes(h.fileInfo);
+  io.bytes(h.mediaHeader);
+  io.bytes(h.description);
+  io.bytes(h.title);
+  io.bytes(h.extraText);
+  io.bytes(h.checkInDate);
+  GALLERY_VALUE(mediaType);
+  GALLERY_VALUE(aviFieldCode);
+  GALLERY_VALUE(firstTime);
+  GALLERY_VALUE(secondTime);
+  GALLERY_VALUE(playLength);
+  GALLERY_VALUE(thumbnailWidth);
+  GALLERY_VALUE(thumbnailHeight);
+  GALLERY_VALUE(thumbnailSize);
 }
 template <class IO, class H>
-void IndexFields(IO& io, H& e) {
-  io(e.recordOffset);
-  io(e.slot1Offset);
-  io(e.slot2Offset);
-  io(e.reserved);
+void IndexFields(IO& io, H& h) {
+  GALLERY_VALUE(recordOffset);
+  GALLERY_VALUE(slot1Offset);
+  GALLERY_VALUE(slot2Offset);
+  GALLERY_VALUE(reserved);
 }
 template <class IO, class H>
 void OldHeaderFields(IO& io, H& h) {
-  io(h.fileLength);
-  io(h.headerLength);
-  io(h.description);
-  io(h.title);
-  io(h.extraText);
-  io(h.clipCount);
+  GALLERY_VALUE(fileLength);
+  GALLERY_VALUE(headerLength);
+  io.bytes(h.description);
+  io.bytes(h.title);
+  io.bytes(h.extraText);
+  GALLERY_VALUE(clipCount);
 }
+#undef GALLERY_VALUE
 
 template <class H, class F>
 void Encode(const H& h, std::uint8_t* out, F fields) {
   ByteWriter w;
   FieldWriter io{w};
-  fields(io, h);
+  H copy = h;
+  fields(io, copy);
   std::memcpy(out, w.data().data(), w.size());
 }
 template <class H, class F>
@@ -139,7 +148,7 @@ void PutText(char (&field)[N], HGLOBAL block) {
 }
 
 GalleryTimeCode ToFile(const TimeCode& t) { return {t.hours, t.minutes, t.seconds, t.frames}; }
-TimeCode FromFile(const GalleryTimeCode& t) {
+TimeCode FromFile(GalleryTimeCode t) {
   TimeCode c;
   c.hours = t.hours;
   c.minutes = t.minutes;
