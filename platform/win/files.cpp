@@ -224,20 +224,36 @@ bool ReplaceFile(const std::string& tempPath, const std::string& target) {
   return ::rename(tempPath.c_str(), target.c_str()) == 0;
 }
 
+int CreateTempBeside(const std::string& target, std::string& tempPath) {
+  const std::string resolved = ResolvePath(target);
+  std::string pattern = PathFolder(resolved);
+  if (pattern.empty()) pattern = "./";
+  pattern += "." + PathFileName(resolved) + ".XXXXXX";
+  tempPath = pattern;
+  const int fd = ::mkstemp(tempPath.data());
+  if (fd < 0) {
+    tempPath.clear();
+    return -1;
+  }
+  // Keep the target's permissions when it exists; otherwise the usual 0644.
+  struct stat st {};
+  const mode_t mode = ::stat(resolved.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  if (::fchmod(fd, mode) != 0) {
+    ::close(fd);
+    ::unlink(tempPath.c_str());
+    tempPath.clear();
+    return -1;
+  }
+  return fd;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
   const std::string target = ResolvePath(path);
-  std::string pattern = PathFolder(target);
-  if (pattern.empty()) pattern = "./";
-  pattern += "." + PathFileName(target) + ".XXXXXX";
-  std::string tmp = pattern;
-  const int fd = ::mkstemp(tmp.data());
+  std::string tmp;
+  const int fd = CreateTempBeside(target, tmp);
   if (fd < 0) return false;
   bool ok = _hwrite(fd, data, static_cast<long>(size)) == static_cast<long>(size);
   ok = ::fsync(fd) == 0 && ok;
-  // Keep the target's permissions when it exists; otherwise the usual 0644.
-  struct stat st {};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  ok = ::fchmod(fd, mode) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok || !ReplaceFile(tmp, target)) {
     ::unlink(tmp.c_str());

@@ -115,6 +115,10 @@ void SetWriteHook(WriteHook hook);
 // Writes a whole file: a temporary file in the same folder, renamed over the target only when
 // every byte is written. The target is untouched on failure.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+// Creates, exclusively, a new empty hidden file in target's folder (".name.XXXXXX") with the
+// target's permissions (0644 for a new target), to be renamed over target once complete. The open
+// descriptor, or -1 (tempPath is then empty).
+int CreateTempBeside(const std::string& target, std::string& tempPath);
 // Replaces target by a complete file at tempPath (same file system): rename, keeping target on
 // failure.
 bool ReplaceFile(const std::string& tempPath, const std::string& target);

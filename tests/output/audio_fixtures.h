@@ -1,0 +1,57 @@
+// Fixtures of the audio tests: WAV files written by the test (canonical or with extra chunks),
+// the peers sox and ffmpeg, timelines of audio clips, and a compile host that records what the
+// pass shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/timeline_event.h"
+#include "output/audio_mix.h"
+#include "tests/support/temp_dir.h"
+
+enum class WavLayout { Canonical, ListBeforeData, LongFormatChunk };
+
+// A PCM WAV file of the given samples (8-bit values 0..255, 16-bit signed), interleaved.
+std::string WriteTestWav(const TempDir& dir, const std::string& name, DWORD rate, int bits, int channels,
+                         const std::vector<int>& samples, WavLayout layout = WavLayout::Canonical);
+// The sample data of a WAV file as our reader finds it.
+std::string WavData(const std::string& path);
+
+// Whether a program is on the PATH; the output of a shell command (stdout and stderr).
+bool HaveTool(const char* name);
+std::string RunCommand(const std::string& command);
+#define SKIP_WITHOUT(tool) \
+  if (!HaveTool(tool)) GTEST_SKIP() << tool " is not installed"
+
+// A clip on track `track` whose media header is read from its file, with play-in and play-out (ms
+// of the source), speed and the default envelope.
+TimelineEvent* AddAudioClip(TimelineEvent* list, int track, std::int32_t start, std::int32_t end,
+                            const std::string& path, std::int32_t playIn, std::int32_t playOut, std::int16_t speed = 100);
+
+class TestAudioHost : public AudioPassHost {
+ public:
+  explicit TestAudioHost(WORD timeBase) : timeBase_(timeBase) {}
+  WORD TimeBase() const override { return timeBase_; }
+  void ShowTimeCode(DWORD ms) override { times.push_back(ms); }
+  void DrawCompileProgress(DWORD ms) override { progress.push_back(ms); }
+  PAVISTREAM ReopenAudioStream(int track, const std::string& path) override {
+    reopened.push_back(path);
+    auto it = streams.find(track);
+    return it == streams.end() ? nullptr : it->second;
+  }
+  std::vector<DWORD> times, progress;
+  std::vector<std::string> reopened;
+  std::map<int, PAVISTREAM> streams;
+
+ private:
+  WORD timeBase_;
+};
+
+// Runs the pass over [start, end) into a WAV file at path; the pass's result.
+int CompileToWav(TimelineEvent* list, const std::string& path, int bits, int channels, DWORD rate, LONG start,
+                 LONG end, AudioPassHost& host);
