@@ -373,7 +373,9 @@ int ChangeAudioSpeed(const AudioPassBuffers& buf, int bits, int speed, std::int6
   if (speed > 200 || speed < 50) return -1;
   const int bytesPerSample = sourceBits / 8;
   if (bytesPerSample < 1 || (sourceChannels != 1 && sourceChannels != 2)) return -1;
-  i64 N = bits == 8 ? count / bytesPerSample : count * 16 / sourceBits;
+  // count is in source bytes for either work width: halving it first for 16-bit work would lose
+  // the last sample of an odd count of 8-bit source bytes (a silent gap at the end of the step).
+  i64 N = count / bytesPerSample;
   i64 M = a / bytesPerSample;
   if (sourceChannels == 2) {
     N /= 2;

@@ -85,8 +85,8 @@ void LowerRate(const AudioPassBuffers& buf, int outputBits, int channels, std::i
 int ConvertAudioFormat(const AudioPassBuffers& buf, std::int64_t a, std::int64_t n, int outputBits,
                        DWORD outputRate, int outputChannels, const PCMWAVEFORMAT& sourceFormat);
 
-// Maps the run read (count: source bytes for 8-bit work samples, half of them for 16-bit ones) to
-// the length of a step at normal speed, a bytes of the source. -1 (nothing changed) for a speed
+// Maps the run read (count source bytes, now in the work buffer in the output width) to the length
+// of a step at normal speed, a bytes of the source. -1 (nothing changed) for a speed
 // outside 50..200 or, when lengthening, a run that has that length already; else 0.
 int ChangeAudioSpeed(const AudioPassBuffers& buf, int bits, int speed, std::int64_t count, int sourceChannels,
                      std::int64_t a, int sourceBits);

@@ -38,7 +38,7 @@ void FinishRead(const AudioPassBuffers& buf, int b, int sb, std::int64_t count, 
                 const ClipAudioSource& source, int sc, std::int64_t a) {
   if (b == 8 && sb == 16) NarrowSamples(buf, narrowCount);
   if (b == 16 && sb == 8) WidenSamples(buf, count + 8);
-  if (source.speed != 100) ChangeAudioSpeed(buf, b, source.speed, b == 8 ? count : count / 2, sc, a, sb);
+  if (source.speed != 100) ChangeAudioSpeed(buf, b, source.speed, count, sc, a, sb);
 }
 
 void ReadWave(const AudioPassBuffers& buf, int b, std::int64_t position, std::int64_t count,

@@ -119,7 +119,7 @@ TEST_F(AudioConvertTest, SpeedChangeDropsAndInsertsEvenly) {
   in.clear();
   for (int k = 0; k <= 13; ++k) in.push_back(100 * k);
   Put16(in);
-  EXPECT_EQ(ChangeAudioSpeed(buf, 16, 80, 10, 1, 24, 16), 0);
+  EXPECT_EQ(ChangeAudioSpeed(buf, 16, 80, 20, 1, 24, 16), 0);
   EXPECT_EQ(Work(13), (std::vector<int>{0, 38, 100, 200, 300, 400, 500, 537, 600, 700, 800, 900, 1000}));
 }
 
@@ -148,8 +148,8 @@ TEST_F(AudioConvertTest, StereoSpeedChangeTreatsEachChannelAlone) {
     in.push_back(1000 + k);
   }
   Put16(in);
-  // 12 pairs (48 source bytes, passed halved) to 10 (40 bytes).
-  EXPECT_EQ(ChangeAudioSpeed(buf, 16, 120, 24, 2, 40, 16), 0);
+  // 12 pairs (48 source bytes) to 10 (40 bytes).
+  EXPECT_EQ(ChangeAudioSpeed(buf, 16, 120, 48, 2, 40, 16), 0);
   std::vector<int> expected;
   for (int k : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10}) {
     expected.push_back(k);

@@ -51,9 +51,11 @@ bool HaveTool(const char* name) {
   return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string RunCommand(const std::string& command) {
+std::string RunCommand(const std::string& command) { return RunStdout(command + " 2>&1"); }
+
+std::string RunStdout(const std::string& command) {
   std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  FILE* p = ::popen(command.c_str(), "r");
   if (p == nullptr) return out;
   char buf[4096];
   std::size_t n;

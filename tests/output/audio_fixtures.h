@@ -25,6 +25,8 @@ std::string WavData(const std::string& path);
 // Whether a program is on the PATH; the output of a shell command (stdout and stderr).
 bool HaveTool(const char* name);
 std::string RunCommand(const std::string& command);
+// Its standard output alone (sample data).
+std::string RunStdout(const std::string& command);
 #define SKIP_WITHOUT(tool) \
   if (!HaveTool(tool)) GTEST_SKIP() << tool " is not installed"
 
