@@ -183,7 +183,9 @@ TEST_F(AudioPassTest, RateAndSpeedKeepThePitchAndTheLength) {
     EXPECT_NEAR(CrossingFrequency(out, c.channels), c.frequency, c.frequency * 0.02);
     // sox's rough figure comes from the signal's slope, which the lengthening's inserted samples
     // (taken one sample further on) steepen: it reads about 228 at half speed.
-    if (c.speed >= 100) EXPECT_NEAR(RoughFrequency(out), c.frequency, c.frequency * 0.02);
+    if (c.speed >= 100) {
+      EXPECT_NEAR(RoughFrequency(out), c.frequency, c.frequency * 0.02);
+    }
     EXPECT_NEAR(std::atof(Soxi("-D", out).c_str()), c.slot / 1000.0, 1e-9);
   }
 }
