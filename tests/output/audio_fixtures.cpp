@@ -21,7 +21,7 @@ std::string WriteTestWav(const TempDir& dir, const std::string& name, DWORD rate
   }
   ByteWriter w;
   const std::uint32_t fmtSize = layout == WavLayout::LongFormatChunk ? 18 : 16;
-  const std::string list = "LIST\x0a\0\0\0INFOIsft\x02\0\0\0q\0"s;
+  const std::string list = "LIST\x0e\0\0\0INFOIsft\x02\0\0\0q\0"s;
   w.bytes("RIFF", 4);
   w.u32(0);  // patched below
   w.bytes("WAVEfmt ", 8);
