@@ -139,7 +139,7 @@ TEST_F(AudioPassTest, TwoTracksMixAsSoxDoesWithThePeaksClamped) {
   TestAudioHost host(25);
   const std::string out = dir.file("out.wav");
   ASSERT_EQ(CompileToWav(list, out, 16, 1, 44100, 0, 1000, host), 0);
-  const std::string mixed = RunStdout("sox -m -v 1 " + a + " -v 1 " + b + " -D -t raw -");
+  const std::string mixed = RunStdout("sox -V1 -m -v 1 " + a + " -v 1 " + b + " -D -t raw -");
   // The range runs four samples past the clips' 44100: silence there.
   const std::string ours = WavData(out);
   ASSERT_EQ(ours.size(), 88208u);
