@@ -8,6 +8,7 @@
 #include "platform/maker/brlavi.h"
 #include "platform/win/bytes.h"
 #include "platform/win/paths.h"
+#include "render/source_cache.h"
 
 namespace {
 
@@ -62,16 +63,16 @@ void ReadWave(const AudioPassBuffers& buf, int b, std::int64_t position, std::in
 }
 
 void ReadAvi(const AudioPassBuffers& buf, int b, std::int64_t position, std::int64_t count,
-             const ClipAudioSource& source, int sc, std::int64_t a, int sb, PAVISTREAM stream) {
+             const ClipAudioSource& source, int sc, std::int64_t a, int sb, SourceFileNode* cache, int track) {
   const ReadTarget t = TargetFor(buf, b, sb);
   const std::int64_t bytes = Silence(t, count + 16);
   const std::int64_t block = sb == 8 ? sc : 2 * sc;
   if (block > 0 && position >= 0 && position / block <= 0x7FFFFFFF) {
     const LONG start = static_cast<LONG>(position / block);
     const LONG samples = static_cast<LONG>(count / block + (sb == 8 ? 16 : 8));
-    if (stream != nullptr) {
-      LONG bytesRead = 0, samplesRead = 0;
-      if (AVIStreamRead(stream, start, samples, t.data, static_cast<LONG>(bytes), &bytesRead, &samplesRead) != 0) {
+    const SourceFileNode* node = cache != nullptr ? FindSourceNode(cache, track) : nullptr;
+    if (node != nullptr && node->audioStream != nullptr) {
+      if (ReadStreamSamples(node->audioStream, start, t.data, static_cast<LONG>(bytes), samples, 0) == 0) {
         Silence(t, bytes);
       }
     } else if (!source.path.empty()) {
@@ -86,11 +87,12 @@ void ReadAvi(const AudioPassBuffers& buf, int b, std::int64_t position, std::int
 }  // namespace
 
 void ReadClipAudio(const AudioPassBuffers& buf, int b, std::int64_t position, std::int64_t count,
-                   const ClipAudioSource& source, int sc, std::int64_t a, int sb, PAVISTREAM stream) {
+                   const ClipAudioSource& source, int sc, std::int64_t a, int sb, SourceFileNode* cache,
+                   int trackNumber) {
   if (HasExtension(source.path, ".wav")) {
     ReadWave(buf, b, position, count, source, sc, a, sb);
   } else if (HasExtension(source.path, ".avi")) {
-    ReadAvi(buf, b, position, count, source, sc, a, sb, stream);
+    ReadAvi(buf, b, position, count, source, sc, a, sb, cache, trackNumber);
   } else {
     // Other kinds add nothing: the run and its look-ahead are silent.
     buf.SilenceWork(static_cast<std::size_t>(std::clamp<std::int64_t>(count + 16, 0, 1 << 30)));

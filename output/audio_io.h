@@ -12,6 +12,8 @@
 #include "platform/win/files.h"
 #include "platform/win/win_types.h"
 
+struct SourceFileNode;
+
 // What the pass knows of one clip while it mixes one step.
 struct ClipAudioSource {
   std::string path;        // the clip's full path
@@ -23,11 +25,12 @@ struct ClipAudioSource {
 // The clip's samples for one step in the work buffer, in the output sample width b and the
 // source's channels and rate, speed already changed. count is the byte count to read from the
 // source, a the source bytes of a step at normal speed. ".wav" files (by the file name's
-// extension, in any case) are read from their "data" chunk, ".avi" files through `stream` (the
-// source cache's open audio stream of the clip's track) or, without one, through the maker's
-// library; anything else, and a source that cannot be read, gives silence.
+// extension, in any case) are read from their "data" chunk, ".avi" files through the open audio
+// stream of the track's node in the source cache or, without one, through the maker's library;
+// anything else, and a source that cannot be read, gives silence.
 void ReadClipAudio(const AudioPassBuffers& buf, int b, std::int64_t position, std::int64_t count,
-                   const ClipAudioSource& source, int sc, std::int64_t a, int sb, PAVISTREAM stream);
+                   const ClipAudioSource& source, int sc, std::int64_t a, int sb, SourceFileNode* cache,
+                   int trackNumber);
 
 // The WAV output file: written into a hidden file beside the target and put in place only when
 // complete. Destroyed unfinished, it deletes that file and leaves the target as it was.

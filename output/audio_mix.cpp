@@ -8,6 +8,8 @@
 #include "model/event_store.h"
 #include "model/timeline_event.h"
 #include "platform/framework/message_pump.h"
+#include "render/active_clips.h"
+#include "render/source_cache.h"
 #include "platform/maker/media_headers.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paths.h"
@@ -16,8 +18,8 @@ namespace {
 
 using i64 = std::int64_t;
 
-// Frames of the time base, rounded: truncate(ms x fps x 0.001 + 0.5).
-i64 FrameOf(i64 ms, double fps) { return static_cast<i64>(static_cast<double>(ms) * fps * 0.001 + 0.5); }
+// Frames of the time base, rounded (times stay within the 32-bit range of a timeline).
+i64 FrameOf(i64 ms, double fps) { return MsToFrame(static_cast<std::int32_t>(ms), static_cast<float>(fps)); }
 // A whole number of ms for frame k, and the exact time.
 i64 FrameTimeMs(i64 k, double fps) { return static_cast<i64>(1000.0 / fps * static_cast<double>(k) + 0.5); }
 double FrameTimeExact(i64 k, double fps) { return static_cast<double>(k) / fps * 1000.0; }
@@ -152,8 +154,10 @@ void MixClip(Pass& p, const TimelineEvent* clip, const TimelineEvent* clipEnd, c
   int S = 0, E = 0;
   if (!EnvelopeLevels(clip, m.durationMs, i, cs, ce, fps, &S, &E)) return;
 
-  PAVISTREAM stream = p.host.ReopenAudioStream(static_cast<std::uint8_t>(clip->trackNumber), source.path);
-  ReadClipAudio(p.buf, p.b, source.position, count, source, sc, a, sb, stream);
+  const int trackNumber = static_cast<std::uint8_t>(clip->trackNumber);
+  SourceFileNode* cache = p.host.SourceCache();
+  if (cache != nullptr) ReopenAudioStream(source.path.c_str(), trackNumber, cache);
+  ReadClipAudio(p.buf, p.b, source.position, count, source, sc, a, sb, cache, trackNumber);
   ConvertAudioFormat(p.buf, a, n, p.b, p.r, p.c, source.format);
   ApplyVolumeRamp(p.buf, p.b, 0, n * p.c, S, E);
   AddToMix(p.buf, n, p.b, p.c);

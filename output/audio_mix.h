@@ -13,6 +13,7 @@
 #include "platform/win/win_types.h"
 
 struct TimelineEvent;
+struct SourceFileNode;
 
 // What the pass needs of the compile dialog that runs it.
 class AudioPassHost {
@@ -23,9 +24,9 @@ class AudioPassHost {
   // The dialog's time-code control shows the time of the step (ms).
   virtual void ShowTimeCode(DWORD ms) = 0;
   virtual void DrawCompileProgress(DWORD ms) = 0;
-  // The source cache told the clip's file for its track: the open audio stream of that file, or
-  // nullptr when the cache has none (the file is then read through the maker's library).
-  virtual PAVISTREAM ReopenAudioStream(int trackNumber, const std::string& path) = 0;
+  // The dialog's source cache (nullptr: none; AVI audio is then read through the maker's
+  // library). The pass gives every audio track a node holding its clip's open audio stream.
+  virtual SourceFileNode* SourceCache() = 0;
 };
 
 // Samples per channel of the next step, advancing the step counter (it starts at 1 in a pass): one

@@ -50,7 +50,7 @@ class Host : public AudioPassHost {
   WORD TimeBase() const override { return 25; }
   void ShowTimeCode(DWORD) override {}
   void DrawCompileProgress(DWORD) override {}
-  PAVISTREAM ReopenAudioStream(int, const std::string&) override { return nullptr; }
+  SourceFileNode* SourceCache() override { return nullptr; }
 };
 
 void BM_CompileAudio(benchmark::State& state) {

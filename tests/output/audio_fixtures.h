@@ -41,14 +41,9 @@ class TestAudioHost : public AudioPassHost {
   WORD TimeBase() const override { return timeBase_; }
   void ShowTimeCode(DWORD ms) override { times.push_back(ms); }
   void DrawCompileProgress(DWORD ms) override { progress.push_back(ms); }
-  PAVISTREAM ReopenAudioStream(int track, const std::string& path) override {
-    reopened.push_back(path);
-    auto it = streams.find(track);
-    return it == streams.end() ? nullptr : it->second;
-  }
+  SourceFileNode* SourceCache() override { return cache; }
   std::vector<DWORD> times, progress;
-  std::vector<std::string> reopened;
-  std::map<int, PAVISTREAM> streams;
+  SourceFileNode* cache = nullptr;
 
  private:
   WORD timeBase_;

@@ -14,6 +14,7 @@
 
 #include "platform/maker/brlavi.h"
 #include "platform/vfw/avifile.h"
+#include "render/source_cache.h"
 #include "tests/output/audio_fixtures.h"
 #include "tests/support/scripted_messages.h"
 #include "output/audio_mix.h"
@@ -67,12 +68,12 @@ class AudioReadTest : public testing::Test {
   }
   // Reads count source bytes from position at normal speed.
   void Read(const std::string& path, const PCMWAVEFORMAT& f, int b, std::int64_t position, std::int64_t count,
-            PAVISTREAM stream = nullptr) {
+            SourceFileNode* cache = nullptr, int track = 0) {
     ClipAudioSource source;
     source.path = path;
     source.format = f;
     source.position = position;
-    ReadClipAudio(buf, b, position, count, source, f.nChannels, count, f.wBitsPerSample, stream);
+    ReadClipAudio(buf, b, position, count, source, f.nChannels, count, f.wBitsPerSample, cache, track);
   }
   TempDir dir;
   AudioPassBuffers buf;
@@ -144,12 +145,17 @@ TEST_F(AudioReadTest, AviAudioThroughTheOpenStreamEqualsTheLibraryRead) {
   }
   const std::string avi = dir.file("movie.avi");
   ASSERT_TRUE(WriteAudioAvi(avi, f, bytes));
-  PAVISTREAM stream = nullptr;
-  ASSERT_EQ(AVIStreamOpenFromFile(&stream, avi.c_str(), streamtypeAUDIO, 0, OF_READ, nullptr), 0);
+  // The cache grows a node for track 3, which holds the file's open audio stream.
+  auto* cache = new SourceFileNode;
+  InitSourceCache(1, cache);
+  ReopenAudioStream(avi.c_str(), 3, cache);
+  const SourceFileNode* node = FindSourceNode(cache, 3);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->audioStream, nullptr);
   Use(16);
-  Read(avi, f, 16, 1000, 3528, stream);
+  Read(avi, f, 16, 1000, 3528, cache, 3);
   const std::vector<int> viaStream = Work(3528 / 2 + 8);
-  AVIStreamRelease(stream);
+  FreeSourceCache(cache);
   Use(16);
   Read(avi, f, 16, 1000, 3528);
   EXPECT_EQ(Work(3528 / 2 + 8), viaStream);

@@ -13,6 +13,7 @@
 
 #include "model/event_store.h"
 #include "output/audio_mix.h"
+#include "render/source_cache.h"
 #include "platform/framework/message_pump.h"
 #include "platform/win/bytes.h"
 #include "platform/win/global_memory.h"
@@ -45,7 +46,7 @@ class AudioPassTest : public testing::Test {
     return at == std::string::npos ? -1 : std::atof(out.c_str() + at + 18);
   }
   // The tone's frequency from the upward zero crossings of the first channel of a 16-bit file.
-  static double CrossingFrequency(const std::string& path, int channels) {
+  static double CrossingFrequency(const std::string& path, int channels, double rate = 44100) {
     const std::string data = WavData(path);
     const std::size_t frames = data.size() / (2 * channels);
     int crossings = 0, previous = 0;
@@ -55,7 +56,7 @@ class AudioPassTest : public testing::Test {
       if (k > 0 && previous < 0 && v >= 0) ++crossings;
       previous = v;
     }
-    return crossings / (static_cast<double>(frames) / 44100.0);
+    return crossings / (static_cast<double>(frames) / rate);
   }
   std::string Soxi(const char* option, const std::string& path) {
     std::string s = RunCommand(std::string("soxi ") + option + " " + path);
@@ -188,6 +189,37 @@ TEST_F(AudioPassTest, RateAndSpeedKeepThePitchAndTheLength) {
     }
     EXPECT_NEAR(std::atof(Soxi("-D", out).c_str()), c.slot / 1000.0, 1e-9);
   }
+}
+
+// An AVI on a video track adds its own audio, read through the source cache's node of its track
+// or, without a cache, through the maker's library: the same samples either way.
+TEST_F(AudioPassTest, AviAudioOnAVideoTrackThroughTheCacheOrTheLibrary) {
+  SKIP_WITHOUT("ffmpeg");
+  const std::string movie = dir.file("movie.AVI");
+  RunCommand("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i "
+             "sine=frequency=440:sample_rate=22050:duration=2 -c:v mjpeg -c:a pcm_s16le -ac 2 -y " + movie);
+  MakeList("VA", 25);
+  ASSERT_NE(AddAudioClip(list, 1, 0, 2000, movie, 0, 2000), nullptr);
+  std::string outputs[2];
+  for (int withCache = 0; withCache < 2; ++withCache) {
+    TestAudioHost host(25);
+    if (withCache) {
+      host.cache = new SourceFileNode;
+      InitSourceCache(1, host.cache);
+    }
+    const std::string out = dir.file("out.wav");
+    ASSERT_EQ(CompileToWav(list, out, 16, 2, 22050, 0, 2000, host), 0);
+    if (withCache) {
+      const SourceFileNode* node = FindSourceNode(host.cache, 1);
+      EXPECT_TRUE(node != nullptr && node->audioStream != nullptr);
+      FreeSourceCache(host.cache);
+    }
+    outputs[withCache] = WavData(out);
+  }
+  EXPECT_EQ(outputs[0].size(), 2u * 22050 * 4);
+  EXPECT_TRUE(outputs[0] == outputs[1]);
+  EXPECT_NE(outputs[0], std::string(outputs[0].size(), '\0'));
+  EXPECT_NEAR(CrossingFrequency(dir.file("out.wav"), 2, 22050), 440, 9);
 }
 
 TEST_F(AudioPassTest, EnvelopeLevelsScaleExactly) {
