@@ -185,6 +185,4 @@ bool DrawMove(int id, const TransitionJob& job) {
   return true;
 }
 
-bool Draw3D(int, const TransitionJob&) { return false; }
-
 }  // namespace fx
