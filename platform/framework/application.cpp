@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 
+#include "platform/framework/color_dialog.h"
 #include "platform/framework/file_dialog.h"
+#include "platform/framework/help.h"
 #include "platform/framework/message_box_service.h"
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window.h"
@@ -95,9 +97,13 @@ BOOL WalkPreTranslateTree(MSG* msg) {
   return FALSE;
 }
 
+void CWinApp::WinHelp(std::uintptr_t data, UINT command) { ::WinHelp(m_pMainWnd, kProgramHelpFile, command, data); }
+
 int RunApplication(CWinApp& app) {
   InstallQtMessageService();
   InstallQtFileDialogService();
+  InstallQtColorDialogService();
+  InstallHelpWindowService();
   if (!app.InitInstance()) return app.ExitInstance();
   return app.Run();
 }

@@ -3,6 +3,7 @@
 // empty, until OnIdle returns FALSE; after the next message the count starts from 0 again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/framework/core/cmd_target.h"
@@ -37,6 +38,8 @@ class CWinApp : public CCmdTarget {
   // own here, so these only record the colours.
   void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));
   BOOL Enable3dControls() { return TRUE; }
+  // Help on the program's help file (help.h), for the main window.
+  void WinHelp(std::uintptr_t data, UINT command = 0x0001);
 
   CWnd* m_pMainWnd = nullptr;
   std::string m_appName;

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/framework/application.h"
 #include "platform/framework/ctl_color.h"
+#include "platform/framework/help.h"
 #include "platform/framework/cursors.h"
 #include "platform/framework/drop_files.h"
 #include "platform/framework/status_bar.h"
@@ -331,6 +333,8 @@ void CWnd::Detach() {
 BOOL CWnd::DestroyWindow() {
   if (widget_ == nullptr || destroying_) return FALSE;
   destroying_ = true;
+  // The help window closes with the main window.
+  if (AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd == this) ::WinHelp(this, kProgramHelpFile, HELP_QUIT, 0);
   OnDestroy();
   // Children first; a child owned by its C++ object stays alive as an object without a window.
   while (!children_.empty()) {

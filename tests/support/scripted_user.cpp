@@ -14,6 +14,8 @@
 
 ScriptedUser::ScriptedUser() {
   previousFiles_ = SetFileDialogService(this);
+  previousColors_ = SetColorDialogService(&colors_);
+  previousHelp_ = SetHelpService(&help_);
   previousOpen_ = CDialog::SetOpenHook([this](CDialog& d) { opened(d); });
   previousIdle_ = CDialog::SetModalIdleHook([this](CDialog& d) { return idle(d); });
   frameworktest::ResetPumpCount();
@@ -25,6 +27,9 @@ ScriptedUser::~ScriptedUser() {
   CDialog::SetModalIdleHook(std::move(previousIdle_));
   CDialog::SetOpenHook(std::move(previousOpen_));
   SetFileDialogService(previousFiles_);
+  SetColorDialogService(previousColors_);
+  SetHelpService(previousHelp_);
+  EXPECT_TRUE(colorSteps_.empty()) << colorSteps_.size() << " expected colour dialog(s) never opened";
   for (const auto& [id, steps] : dialogSteps_) {
     EXPECT_TRUE(steps.empty()) << steps.size() << " step(s) for dialog " << id << " never ran: the dialog did not open";
   }
@@ -56,6 +61,32 @@ ScriptedUser& ScriptedUser::ChooseFile(const std::string& path) {
     EXPECT_TRUE(d.ConfirmPath(path)) << "the file dialog did not accept \"" << path << "\"";
   });
   return *this;
+}
+
+ScriptedUser& ScriptedUser::ChooseColor(COLORREF color) {
+  return OnColorDialog([color](CColorDialog& d) { d.Choose(color); });
+}
+
+ScriptedUser& ScriptedUser::CancelColorDialog() {
+  return OnColorDialog([](CColorDialog& d) { d.Cancel(); });
+}
+
+ScriptedUser& ScriptedUser::OnColorDialog(ColorDialogStep step) {
+  colorSteps_.push_back(std::move(step));
+  return *this;
+}
+
+void ScriptedUser::Colors::Run(CColorDialog& d) {
+  user_.colorDialogs_.push_back(ShownColorDialog{d.GetInitialColor(), d.GetFlags(), d.CustomColors()});
+  if (user_.colorSteps_.empty()) {
+    ADD_FAILURE() << "unexpected colour dialog";
+    d.Cancel();
+    return;
+  }
+  ColorDialogStep step = std::move(user_.colorSteps_.front());
+  user_.colorSteps_.pop_front();
+  step(d);
+  EXPECT_TRUE(d.IsEnded()) << "the colour dialog step did not end the dialog";
 }
 
 ScriptedUser& ScriptedUser::CancelFileDialog() {
@@ -173,9 +204,21 @@ class UnscriptedFileDialogs : public FileDialogService {
 };
 }  // namespace
 
+namespace {
+class UnscriptedColorDialogs : public ColorDialogService {
+ public:
+  void Run(CColorDialog& d) override {
+    ADD_FAILURE() << "unexpected colour dialog (no scripted user)";
+    d.Cancel();
+  }
+};
+}  // namespace
+
 void InstallUnscriptedUser() {
   static UnscriptedFileDialogs files;
   SetFileDialogService(&files);
+  static UnscriptedColorDialogs colors;
+  SetColorDialogService(&colors);
   CDialog::SetOpenHook([](CDialog& d) {
     if (!d.IsModal()) return;
     ADD_FAILURE() << "unexpected dialog " << d.GetTemplateId() << " (\"" << d.GetTemplate().caption

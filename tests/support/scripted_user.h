@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/help.h"
 #include "platform/framework/file_dialog.h"
 #include "tests/support/scripted_messages.h"
 
@@ -56,6 +58,21 @@ class ScriptedUser : public FileDialogService {
   // first (for the innermost modal dialog, else the focus window, else the newest window).
   ScriptedUser& KeyAtPump(unsigned call, UINT virtualKey);
 
+  // The next colour dialog chooses the colour (OK) or is cancelled; or runs a step of the test's
+  // own, which ends it (Choose or Cancel). The colours each dialog opened with are recorded.
+  using ColorDialogStep = std::function<void(CColorDialog&)>;
+  ScriptedUser& ChooseColor(COLORREF color);
+  ScriptedUser& CancelColorDialog();
+  ScriptedUser& OnColorDialog(ColorDialogStep step);
+  struct ShownColorDialog {
+    COLORREF initial;
+    DWORD flags;
+    std::array<COLORREF, 16> custom;
+  };
+  const std::vector<ShownColorDialog>& colorDialogs() const { return colorDialogs_; }
+  // Every help request, in order (the help window does not open).
+  const std::vector<HelpRequest>& helpCalls() const { return helpCalls_; }
+
   const std::vector<ShownFileDialog>& fileDialogs() const { return fileDialogs_; }
   // The templates of the dialogs that opened, in order.
   const std::vector<UINT>& dialogsOpened() const { return opened_; }
@@ -67,7 +84,31 @@ class ScriptedUser : public FileDialogService {
   bool idle(CDialog& dialog);
   void pump(unsigned call);
 
+  class Colors : public ColorDialogService {
+   public:
+    explicit Colors(ScriptedUser& user) : user_(user) {}
+    void Run(CColorDialog& dialog) override;
+
+   private:
+    ScriptedUser& user_;
+  };
+  class Help : public HelpService {
+   public:
+    explicit Help(ScriptedUser& user) : user_(user) {}
+    void Show(const HelpRequest& request) override { user_.helpCalls_.push_back(request); }
+
+   private:
+    ScriptedUser& user_;
+  };
+
   ScriptedMessages messages_;
+  Colors colors_{*this};
+  Help help_{*this};
+  std::deque<ColorDialogStep> colorSteps_;
+  std::vector<ShownColorDialog> colorDialogs_;
+  std::vector<HelpRequest> helpCalls_;
+  ColorDialogService* previousColors_ = nullptr;
+  HelpService* previousHelp_ = nullptr;
   std::map<UINT, std::deque<DialogStep>> dialogSteps_;
   std::map<UINT, std::deque<DialogStep>> idleSteps_;
   std::deque<FileDialogStep> fileSteps_;
