@@ -10,13 +10,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <set>
 
 #include "platform/framework/message_pump.h"
+#include "platform/gdi/dc.h"
+#include "platform/framework/special_controls.h"
 #include "platform/framework/window_widget.h"
 #include "platform/win/paths.h"
 
@@ -93,9 +98,75 @@ int sortedPosition(const QListWidget* list, const QString& text) {
   return i;
 }
 
+// Draws the items of an owner-drawn list through the list object's DrawItem, into an image of the
+// item that the view then shows; an item whose selection changed since it was drawn gets
+// ODA_SELECT.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+ public:
+  explicit OwnerDrawDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     [this](const QItemSelection& on, const QItemSelection& off) {
+                       for (const QModelIndex& i : on.indexes()) changed_.insert(i.row());
+                       for (const QModelIndex& i : off.indexes()) changed_.insert(i.row());
+                     });
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    auto* owner = dynamic_cast<CListBox*>(WindowFromWidget(list_));
+    if (owner == nullptr || option.rect.isEmpty()) return;
+    QImage item(option.rect.size(), QImage::Format_RGB32);
+    item.fill(Qt::white);
+    CDC dc(&item, DeviceKind::Display);
+    dc.SetViewportOrg(-option.rect.x(), -option.rect.y());
+    DRAWITEMSTRUCT d;
+    d.CtlID = static_cast<UINT>(owner->GetDlgCtrlID());
+    d.itemID = static_cast<UINT>(index.row());
+    d.itemAction = changed_.erase(index.row()) != 0 ? ODA_SELECT : ODA_DRAWENTIRE;
+    if (option.state & QStyle::State_Selected) d.itemState |= ODS_SELECTED;
+    if (option.state & QStyle::State_HasFocus) d.itemState |= ODS_FOCUS;
+    if (!(option.state & QStyle::State_Enabled)) d.itemState |= ODS_DISABLED;
+    d.hwndItem = owner;
+    d.hDC = &dc;
+    SetRect(&d.rcItem, option.rect.left(), option.rect.top(), option.rect.left() + option.rect.width(),
+            option.rect.top() + option.rect.height());
+    d.itemData = index.data(Qt::UserRole).value<quint32>();
+    owner->DrawItem(&d);
+    painter->drawImage(option.rect.topLeft(), item);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize standard = QStyledItemDelegate::sizeHint(option, index);
+    auto* owner = dynamic_cast<CListBox*>(WindowFromWidget(list_));
+    if (owner == nullptr) return standard;
+    MEASUREITEMSTRUCT m;
+    m.CtlID = static_cast<UINT>(owner->GetDlgCtrlID());
+    m.itemID = static_cast<UINT>(index.row());
+    m.itemWidth = static_cast<UINT>(list_->viewport()->width());
+    m.itemHeight = static_cast<UINT>(standard.height());
+    m.itemData = index.data(Qt::UserRole).value<quint32>();
+    owner->MeasureItem(&m);
+    return QSize(static_cast<int>(m.itemWidth), static_cast<int>(m.itemHeight));
+  }
+
+ private:
+  QListWidget* list_;
+  mutable std::set<int> changed_;
+};
+
 }  // namespace
 
-CControl::CControl(ControlKind kind) : kind_(kind) { hasBacking_ = kind == ControlKind::Custom; }
+BOOL CControl::SubclassDlgItem(UINT id, CWnd* parent) {
+  if (parent == nullptr || IsCreated()) return FALSE;
+  auto* current = dynamic_cast<CControl*>(parent->GetDlgItem(static_cast<int>(id)));
+  if (current == nullptr) return FALSE;
+  kind_ = current->kind_;
+  TakeOverWindow(current);
+  return TRUE;
+}
+
+CControl::CControl(ControlKind kind) : kind_(kind) {
+  hasBacking_ = kind == ControlKind::Custom || kind == ControlKind::SpinButton;
+}
 
 CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px) {
   QWidget* parent = dialog->GetWidget();
@@ -110,6 +181,8 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
     c = new CListBox(k);
   } else if (isCombo(k)) {
     c = new CComboBox(k);
+  } else if (k == ControlKind::SpinButton) {
+    c = new CSpinButton;
   } else {
     c = new CStatic(k);
   }
@@ -155,7 +228,7 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
       auto* b = new QPushButton(parent);
       b->setAutoDefault(false);
       b->setDefault(k == ControlKind::DefPushButton);
-      QObject::connect(b, &QPushButton::clicked, [c] { static_cast<CButton*>(c)->Notify(BN_CLICKED); });
+      QObject::connect(b, &QPushButton::clicked, [b] { CControl::NotifyFrom(b, BN_CLICKED); });
       w = b;
       break;
     }
@@ -163,13 +236,13 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
     case ControlKind::AutoCheckBox: {
       auto* b = new QCheckBox(parent);
       const bool automatic = k == ControlKind::AutoCheckBox;
-      QObject::connect(b, &QCheckBox::clicked, [c, b, automatic] {
+      QObject::connect(b, &QCheckBox::clicked, [b, automatic] {
         // Only an automatic box changes itself; the code checks the others.
         if (!automatic) {
           const QSignalBlocker block(b);
           b->setChecked(!b->isChecked());
         }
-        static_cast<CButton*>(c)->Notify(BN_CLICKED);
+        CControl::NotifyFrom(b, BN_CLICKED);
       });
       w = b;
       break;
@@ -179,12 +252,12 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
       auto* b = new QRadioButton(parent);
       b->setAutoExclusive(false);
       const bool automatic = k == ControlKind::AutoRadioButton;
-      QObject::connect(b, &QRadioButton::clicked, [c, b, automatic] {
+      QObject::connect(b, &QRadioButton::clicked, [b, automatic] {
         // An automatic button is checked by a click (its group is cleared by the dialog); the
         // code checks the others.
         const QSignalBlocker block(b);
         b->setChecked(automatic ? true : !b->isChecked());
-        static_cast<CButton*>(c)->Notify(BN_CLICKED);
+        CControl::NotifyFrom(b, BN_CLICKED);
       });
       w = b;
       break;
@@ -195,22 +268,28 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
       if (k == ControlKind::PasswordEdit) e->setEchoMode(QLineEdit::Password);
       e->setReadOnly((t.flags & kControlReadOnly) != 0);
       e->setMaxLength(32767);
-      QObject::connect(e, &QLineEdit::textEdited, [c] { static_cast<CEdit*>(c)->Notify(EN_CHANGE); });
+      QObject::connect(e, &QLineEdit::textEdited, [e] { CControl::NotifyFrom(e, EN_CHANGE); });
       w = e;
       break;
     }
     case ControlKind::MultiLineEdit: {
       auto* e = new QPlainTextEdit(parent);
       e->setReadOnly((t.flags & kControlReadOnly) != 0);
-      QObject::connect(e, &QPlainTextEdit::textChanged, [c] { static_cast<CEdit*>(c)->Notify(EN_CHANGE); });
+      QObject::connect(e, &QPlainTextEdit::textChanged, [e] { CControl::NotifyFrom(e, EN_CHANGE); });
       w = e;
       break;
     }
     case ControlKind::ListBox:
     case ControlKind::SortedListBox: {
       auto* l = new QListWidget(parent);
-      QObject::connect(l, &QListWidget::currentRowChanged, [c] { static_cast<CListBox*>(c)->Notify(LBN_SELCHANGE); });
-      QObject::connect(l, &QListWidget::itemDoubleClicked, [c] { static_cast<CListBox*>(c)->Notify(LBN_DBLCLK); });
+      if (t.flags & kControlExtendedSel) {
+        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QObject::connect(l, &QListWidget::itemSelectionChanged, [l] { CControl::NotifyFrom(l, LBN_SELCHANGE); });
+      } else {
+        QObject::connect(l, &QListWidget::currentRowChanged, [l] { CControl::NotifyFrom(l, LBN_SELCHANGE); });
+      }
+      if (t.flags & kControlOwnerDraw) l->setItemDelegate(new OwnerDrawDelegate(l));
+      QObject::connect(l, &QListWidget::itemDoubleClicked, [l] { CControl::NotifyFrom(l, LBN_DBLCLK); });
       w = l;
       break;
     }
@@ -220,9 +299,9 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
       auto* cb = new QComboBox(parent);
       cb->setEditable(k != ControlKind::DropDownList);
       cb->setInsertPolicy(QComboBox::NoInsert);
-      QObject::connect(cb, &QComboBox::activated, [c] { static_cast<CComboBox*>(c)->Notify(CBN_SELCHANGE); });
+      QObject::connect(cb, &QComboBox::activated, [cb] { CControl::NotifyFrom(cb, CBN_SELCHANGE); });
       if (cb->isEditable()) {
-        QObject::connect(cb, &QComboBox::editTextChanged, [c] { static_cast<CComboBox*>(c)->Notify(CBN_EDITCHANGE); });
+        QObject::connect(cb, &QComboBox::editTextChanged, [cb] { CControl::NotifyFrom(cb, CBN_EDITCHANGE); });
       }
       w = cb;
       break;
@@ -230,7 +309,15 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
     case ControlKind::ScrollBar:
       w = new QScrollBar(t.cx >= t.cy ? Qt::Horizontal : Qt::Vertical, parent);
       break;
-    case ControlKind::Custom: w = new WindowWidget(c, parent); break;
+    case ControlKind::Custom:
+    case ControlKind::SpinButton: w = new WindowWidget(c, parent); break;
+    case ControlKind::HorizontalLine: {
+      auto* line = new QFrame(parent);
+      line->setFrameShape(QFrame::HLine);
+      line->setFrameShadow(QFrame::Sunken);
+      w = line;
+      break;
+    }
   }
   w->installEventFilter(dialogKeys());
   c->Attach(w, dialog, t.id);
@@ -277,6 +364,11 @@ std::string CControl::NativeText() const {
   }
   if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText().toStdString();
   return CWnd::NativeText();
+}
+
+void CControl::NotifyFrom(QWidget* widget, UINT notification) {
+  // The object that has the widget now (a derived class may have taken the control over).
+  if (auto* control = dynamic_cast<CControl*>(WindowFromWidget(widget))) control->Notify(notification);
 }
 
 void CControl::Notify(UINT notification) {
@@ -422,6 +514,43 @@ DWORD CListBox::GetItemData(int index) const {
   QListWidget* l = listOf(this);
   if (l == nullptr || index < 0 || index >= l->count()) return static_cast<DWORD>(LB_ERR);
   return l->item(index)->data(Qt::UserRole).value<quint32>();
+}
+
+int CListBox::GetSel(int index) const {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || index < 0 || index >= l->count()) return LB_ERR;
+  return l->item(index)->isSelected() ? 1 : 0;
+}
+
+int CListBox::SetSel(int index, BOOL select) {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || index < -1 || index >= l->count()) return LB_ERR;
+  const QSignalBlocker block(l);
+  if (index == -1) {
+    for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(select != FALSE);
+  } else {
+    l->item(index)->setSelected(select != FALSE);
+  }
+  l->viewport()->update();
+  return 0;
+}
+
+int CListBox::GetSelCount() const {
+  QListWidget* l = listOf(this);
+  if (l == nullptr) return LB_ERR;
+  int n = 0;
+  for (int i = 0; i < l->count(); ++i) n += l->item(i)->isSelected() ? 1 : 0;
+  return n;
+}
+
+int CListBox::GetSelItems(int maxItems, int* indexes) const {
+  QListWidget* l = listOf(this);
+  if (l == nullptr || indexes == nullptr) return LB_ERR;
+  int n = 0;
+  for (int i = 0; i < l->count() && n < maxItems; ++i) {
+    if (l->item(i)->isSelected()) indexes[n++] = i;
+  }
+  return n;
 }
 
 void CListBox::Choose(int index) {

@@ -332,6 +332,22 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM /*lParam*/) {
   return FALSE;
 }
 
+void CDialog::MapVbxEvent(int id, UINT eventMessage, std::function<void()> handler) {
+  vbxEvents_[{id, eventMessage}] = std::move(handler);
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= 0xC000 && message <= 0xFFFF) {
+    auto it = vbxEvents_.find({static_cast<int>(wParam), message});
+    if (it != vbxEvents_.end()) {
+      auto handler = it->second;
+      handler();
+    }
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message != WM_KEYDOWN || !IsSelfOrDescendant(msg->hwnd) || !IsCreated()) return FALSE;
   if (msg->wParam == VK_ESCAPE) {

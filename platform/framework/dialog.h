@@ -71,7 +71,12 @@ class CDialog : public CWnd {
     MapCommand(id, notification, [self, handler] { (self->*handler)(); });
   }
 
+  // The dialog's map of control events (AfxRegisterVBXEvent numbers): handler runs when the
+  // control of the id fires the event.
+  void MapVbxEvent(int id, UINT eventMessage, std::function<void()> handler);
+
   BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // The hooks of the scripted user in tests: runs when a dialog has opened (after OnInitDialog,
   // shown), and when a modal loop has nothing to do (true: it did something).
@@ -109,6 +114,7 @@ class CDialog : public CWnd {
   CWnd* parentArg_ = nullptr;
   DialogBaseUnits base_;
   std::map<std::pair<int, UINT>, std::function<void()>> commands_;
+  std::map<std::pair<int, UINT>, std::function<void()>> vbxEvents_;
   std::vector<CControl*> owned_;
   bool ended_ = false;
   bool modal_ = false;

@@ -47,6 +47,8 @@ enum class ControlKind {
   SimpleCombo,
   ScrollBar,
   Custom,          // a plain child window of ours (draws through its backing image)
+  SpinButton,      // two arrows; presses send the control events "SPINUP" and "SPINDOWN"
+  HorizontalLine,  // an etched rule
 };
 
 // Control flags.
@@ -55,6 +57,8 @@ constexpr UINT kControlDisabled = 0x0002;
 constexpr UINT kControlGroup = 0x0004;     // starts a group (radio buttons)
 constexpr UINT kControlReadOnly = 0x0008;  // edits
 constexpr UINT kControlNoPrefix = 0x0010;  // statics: '&' is shown as it is
+constexpr UINT kControlOwnerDraw = 0x0020;    // list boxes: the program draws the items (DrawItem)
+constexpr UINT kControlExtendedSel = 0x0040;  // list boxes: several entries can be selected
 
 struct ControlTemplate {
   int id = -1;

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/framework/application.h"
 #include "platform/framework/ctl_color.h"
@@ -318,6 +319,28 @@ void CWnd::Attach(QWidget* widget, CWnd* parent, int id) {
   registry().push_back(this);
 }
 
+void CWnd::TakeOverWindow(CWnd* other) {
+  if (other == nullptr || other == this || other->widget_ == nullptr || widget_ != nullptr) return;
+  widget_ = std::exchange(other->widget_, nullptr);
+  parent_ = std::exchange(other->parent_, nullptr);
+  children_ = std::move(other->children_);
+  other->children_.clear();
+  for (CWnd* c : children_) c->parent_ = this;
+  id_ = other->id_;
+  text_ = other->text_;
+  hasBacking_ = other->hasBacking_;
+  backing_ = other->backing_;
+  background_ = other->background_;
+  widget_->setProperty(kOwnerProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
+  if (auto* ww = dynamic_cast<WindowWidget*>(widget_)) ww->SetOwner(this);
+  auto& r = registry();
+  std::replace(r.begin(), r.end(), other, this);
+  if (parent_ != nullptr) std::replace(parent_->children_.begin(), parent_->children_.end(), other, this);
+  if (captureWindow() == other) captureWindow() = this;
+  framework_detail::RemoveMessagesOf(other);
+  framework_detail::RemoveTimersOf(other);
+}
+
 void CWnd::Detach() {
   auto& r = registry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
@@ -395,6 +418,7 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   if (widget_ == nullptr) return FALSE;
   const BOOL wasDisabled = !widget_->isEnabled();
   widget_->setEnabled(enable != FALSE);
+  if (wasDisabled == (enable != FALSE)) ::SendMessage(this, WM_ENABLE, enable != FALSE ? TRUE : FALSE, 0);
   return wasDisabled;
 }
 

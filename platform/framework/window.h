@@ -198,6 +198,9 @@ class CWnd : public CCmdTarget {
   // update their items' states here (see CCmdUI::DoUpdate).
   virtual void OnIdleUpdateCmdUI(BOOL /*disableIfNoHandler*/) {}
 
+  // This object takes over the window of other (which is left without one): the widget, the
+  // parent and id, the place among the parent's children and in the window list.
+  void TakeOverWindow(CWnd* other);
   // Makes the Qt side of a window: the widget that shows the backing image. Dialogs and
   // controls use it too.
   void Attach(QWidget* widget, CWnd* parent, int id);

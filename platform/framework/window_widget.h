@@ -11,6 +11,7 @@ class WindowWidget : public QWidget {
  public:
   WindowWidget(CWnd* owner, QWidget* parent);
   void Disown() { owner_ = nullptr; }
+  void SetOwner(CWnd* owner) { owner_ = owner; }
   CWnd* owner() const { return owner_; }
 
  protected:
