@@ -3,6 +3,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/framework/cursors.h"
@@ -124,7 +132,11 @@ std::string CFileDialog::GetFileTitle() const { return SplitPath(path_).name; }
 int CFileDialog::DoModal() {
   if (IsCreated()) return IDCANCEL;
   path_.clear();
+  paths_.clear();
+  selected_.clear();
   initialDir_ = GetCurrentDir();
+  shownFolder_ = initialDir_;
+  shownFilter_ = GetInitialFilter();
   choosesFolder_ = false;
   if ((m_flags & OFN_ENABLETEMPLATE) && m_templateId != 0) {
     SetTemplateId(m_templateId);
@@ -141,7 +153,10 @@ int CFileDialog::DoModal() {
   GetFileDialogService()->Run(*this);
   if (!IsEnded()) CancelDialog();
   const int result = GetResult() == IDOK ? IDOK : IDCANCEL;
-  if (result != IDOK) path_.clear();
+  if (result != IDOK) {
+    path_.clear();
+    paths_.clear();
+  }
   DestroyWindow();
   return result;
 }
@@ -164,13 +179,89 @@ bool CFileDialog::ConfirmPath(const std::string& path) {
     path_ = full;
     SetCurrentDir(PathFolder(full));
   }
+  paths_ = {path_};
   OnOK();
   return IsEnded();
 }
 
+std::string CFileDialog::Full(const std::string& path) const {
+  return !path.empty() && path.front() == '/' ? path : PathCombine(shownFolder_, path);
+}
+
+bool CFileDialog::ConfirmPaths(const std::vector<std::string>& paths) {
+  if (IsEnded()) return true;
+  if (paths.size() == 1 || !(m_flags & OFN_ALLOWMULTISELECT)) return !paths.empty() && ConfirmPath(Full(paths.front()));
+  if (paths.empty()) return false;
+  std::vector<std::string> full;
+  for (const std::string& p : paths) {
+    if (p.empty() || IsWildcardName(PathFileName(p))) return false;
+    full.push_back(Full(p));
+  }
+  paths_ = full;
+  path_ = full.front();
+  SetCurrentDir(PathFolder(path_));
+  OnOK();
+  return IsEnded();
+}
+
+void CFileDialog::SelectFiles(const std::vector<std::string>& paths) {
+  if (IsEnded()) return;
+  selected_.clear();
+  for (const std::string& p : paths) {
+    if (!p.empty()) selected_.push_back(Full(p));
+  }
+  if (selected_.size() == 1) OnFileSelected(selected_.front());
+  OnSelectionChanged();
+}
+
+void CFileDialog::ShowFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  shownFolder_ = Full(folder);
+  selected_.clear();
+}
+
+void CFileDialog::ShowFilter(int index) {
+  if (index >= 0 && index < static_cast<int>(filters_.size())) shownFilter_ = index;
+}
+
+std::vector<std::string> CFileDialog::GetFileListEntries() const {
+  std::vector<std::string> out;
+  std::vector<std::string> patterns;
+  if (shownFilter_ >= 0 && shownFilter_ < static_cast<int>(filters_.size())) {
+    std::string rest = filters_[static_cast<std::size_t>(shownFilter_)].pattern;
+    for (std::size_t at; !rest.empty(); rest = at == std::string::npos ? std::string() : rest.substr(at + 1)) {
+      at = rest.find(';');
+      std::string one = rest.substr(0, at);
+      while (!one.empty() && one.front() == ' ') one.erase(0, 1);
+      while (!one.empty() && one.back() == ' ') one.pop_back();
+      if (!one.empty()) patterns.push_back(one);
+    }
+  }
+  DIR* dir = ::opendir(shownFolder_.c_str());
+  if (dir == nullptr) return out;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::stat(PathCombine(shownFolder_, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    bool match = patterns.empty();
+    for (const std::string& p : patterns) {
+      // "*.*" is every file, also one without a dot.
+      match = match || p == "*.*" || ::fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+    }
+    if (match) out.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 void CFileDialog::SelectFile(const std::string& path) {
   if (IsEnded() || path.empty()) return;
-  OnFileSelected(path.front() == '/' ? path : PathCombine(initialDir_, path));
+  const std::string full = path.front() == '/' ? path : PathCombine(initialDir_, path);
+  selected_ = {full};
+  OnFileSelected(full);
+  OnSelectionChanged();
 }
 
 void CFileDialog::OnOK() {
@@ -206,6 +297,12 @@ class QtFileDialog : public QFileDialog {
   void accept() override {
     const QStringList files = selectedFiles();
     if (files.isEmpty()) return;
+    if (files.size() > 1 && (owner_.m_flags & OFN_ALLOWMULTISELECT)) {
+      std::vector<std::string> paths;
+      for (const QString& f : files) paths.push_back(f.toStdString());
+      if (owner_.ConfirmPaths(paths)) done(owner_.GetResult() == IDOK ? Accepted : Rejected);
+      return;
+    }
     const QString chosen = files.front();
     if (!owner_.ChoosesFolder() && QFileInfo(chosen).isDir()) {
       setDirectory(chosen);
@@ -240,6 +337,8 @@ class QtFileDialogs : public FileDialogService {
     if (d.ChoosesFolder()) {
       fd.setFileMode(QFileDialog::Directory);
       fd.setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (d.IsOpenDialog() && (d.m_flags & OFN_ALLOWMULTISELECT)) {
+      fd.setFileMode(QFileDialog::ExistingFiles);
     } else if (d.IsOpenDialog() && (d.m_flags & OFN_FILEMUSTEXIST)) {
       fd.setFileMode(QFileDialog::ExistingFile);
     } else {
@@ -255,8 +354,25 @@ class QtFileDialogs : public FileDialogService {
     if (!d.GetInitialName().empty() && !IsWildcardName(d.GetInitialName())) {
       fd.selectFile(QString::fromStdString(d.GetInitialName()));
     }
-    QObject::connect(&fd, &QFileDialog::currentChanged, [&d](const QString& path) {
-      if (!path.isEmpty() && !QFileInfo(path).isDir()) d.SelectFile(path.toStdString());
+    if (d.m_flags & OFN_ALLOWMULTISELECT) {
+      // Every change of the list's selection, with all the files selected.
+      if (auto* view = fd.findChild<QListView*>(QStringLiteral("listView")); view && view->selectionModel()) {
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, [&d, &fd] {
+          std::vector<std::string> paths;
+          for (const QString& f : fd.selectedFiles()) {
+            if (!QFileInfo(f).isDir()) paths.push_back(f.toStdString());
+          }
+          d.SelectFiles(paths);
+        });
+      }
+    } else {
+      QObject::connect(&fd, &QFileDialog::currentChanged, [&d](const QString& path) {
+        if (!path.isEmpty() && !QFileInfo(path).isDir()) d.SelectFile(path.toStdString());
+      });
+    }
+    QObject::connect(&fd, &QFileDialog::directoryEntered, [&d](const QString& folder) { d.ShowFolder(folder.toStdString()); });
+    QObject::connect(&fd, &QFileDialog::filterSelected, [&d, filters](const QString& filter) {
+      d.ShowFilter(static_cast<int>(filters.indexOf(filter)));
     });
     // The template's own controls go below the Qt dialog's.
     QWidget* panel = d.GetWidget();

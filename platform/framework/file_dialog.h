@@ -81,18 +81,37 @@ class CFileDialog : public CDialog {
   DWORD m_flags = 0;
   UINT m_templateId = 0;
 
+  // OFN_ALLOWMULTISELECT: the paths confirmed (GetPathName is the first).
+  const std::vector<std::string>& GetPathNames() const { return paths_; }
+  // The file list as it shows now: the names of the files in the shown folder that the chosen
+  // filter lets through, sorted; and the selected ones (full paths, in the list's order).
+  std::vector<std::string> GetFileListEntries() const;
+  const std::vector<std::string>& GetSelectedFiles() const { return selected_; }
+  std::string GetShownFolder() const { return shownFolder_; }
+  int GetShownFilter() const { return shownFilter_; }
+
   // What the services call. ConfirmPath is the user's OK with a path (relative to the folder the
   // dialog opened in; a pattern such as "*.avi" is refused): the default extension is added, a
   // save dialog asks before replacing, the folder becomes the current directory and OnOK runs.
   // True when the dialog has ended.
   bool ConfirmPath(const std::string& path);
   void CancelDialog() { EndDialog(IDCANCEL); }
+  // OFN_ALLOWMULTISELECT: OK with several names at once (each relative to the shown folder or
+  // full); nothing is accepted when one of them is a pattern. True when the dialog has ended.
+  bool ConfirmPaths(const std::vector<std::string>& paths);
   // The user selected a file in the list (relative: to the folder the dialog opened in).
   void SelectFile(const std::string& path);
+  // The selection of the list changed (names relative to the shown folder, or full paths).
+  void SelectFiles(const std::vector<std::string>& paths);
+  // The user went to another folder or chose another filter.
+  void ShowFolder(const std::string& folder);
+  void ShowFilter(int index);
 
  protected:
   // A file of the list was selected: its full path.
   virtual void OnFileSelected(const std::string& /*path*/) {}
+  // The list's selection changed (GetSelectedFiles has it).
+  virtual void OnSelectionChanged() {}
   // Accepts the confirmed path (unless a handler ended the dialog already).
   void OnOK() override;
 
@@ -103,7 +122,12 @@ class CFileDialog : public CDialog {
   std::string initialDir_;
   std::vector<FileFilter> filters_;
   std::string path_;
+  std::vector<std::string> paths_;
+  std::vector<std::string> selected_;
+  std::string shownFolder_;
+  int shownFilter_ = 0;
   bool choosesFolder_ = false;
+  std::string Full(const std::string& path) const;
 };
 
 class FileDialogService {

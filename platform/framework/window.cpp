@@ -77,6 +77,11 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect r = event->rect();
   painter.drawImage(r, *owner_->BackingImage(), r);
+  // A top-level window with WS_BORDER (and no caption) has a one-pixel black border.
+  if (isWindow() && (owner_->GetStyle() & WS_BORDER) && (owner_->GetStyle() & WS_CAPTION) != WS_CAPTION) {
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+  }
 }
 
 void WindowWidget::resizeEvent(QResizeEvent*) {
@@ -287,8 +292,13 @@ int CWnd::ReleaseDC(CDC* dc) {
 BOOL CWnd::Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   if (widget_ != nullptr) return FALSE;
   const bool child = (style & WS_CHILD) != 0 && parent != nullptr && parent->widget_ != nullptr;
-  auto* w = new WindowWidget(this, child ? parent->widget_ : nullptr);
-  if (!child) w->setWindowFlag(Qt::Window, true);
+  // A pop-up with an owner stays above it.
+  QWidget* owner = !child && (style & WS_POPUP) && parent != nullptr && parent->widget_ != nullptr
+                       ? parent->widget_->window()
+                       : nullptr;
+  auto* w = new WindowWidget(this, child ? parent->widget_ : owner);
+  style_ = style;
+  if (!child) framework_detail::ApplyTopLevelStyle(w, style);
   Attach(w, parent, static_cast<int>(id));
   text_ = title;
   SetNativeText(title);
@@ -407,6 +417,8 @@ BOOL CWnd::ShowWindow(int show) {
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE: widget_->showMinimized(); break;
     case SW_RESTORE: widget_->showNormal(); break;
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE: framework_detail::ShowWithoutActivating(widget_); break;
     default: widget_->show(); break;
   }
   return was;
@@ -476,7 +488,7 @@ void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
   MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 
-BOOL CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int cx, int cy, UINT flags) {
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
   if (widget_ == nullptr) return FALSE;
   RECT now;
   GetWindowRect(&now);
@@ -491,8 +503,9 @@ BOOL CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int cx, int c
   }
   placeWindow(widget_, x, y, cx, cy);
   if (hasBacking_) ResizeBacking(widget_->width(), widget_->height());
-  if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOW);
+  if (flags & SWP_SHOWWINDOW) ShowWindow((flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+  if (!(flags & SWP_NOZORDER)) framework_detail::PlaceInZOrder(widget_, insertAfter);
   return TRUE;
 }
 

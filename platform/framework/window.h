@@ -25,6 +25,7 @@ constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 
@@ -91,7 +92,15 @@ class CWnd : public CCmdTarget {
 
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+  // insertAfter: &wndTop, &wndBottom, &wndTopMost, &wndNoTopMost or a window to lie below
+  // (SWP_NOZORDER keeps the order); SWP_NOACTIVATE shows without taking activation or focus.
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+  static const CWnd wndTop;
+  static const CWnd wndBottom;
+  static const CWnd wndTopMost;
+  static const CWnd wndNoTopMost;
+  // The styles the window was made with.
+  DWORD GetStyle() const { return style_; }
   void GetClientRect(RECT* rect) const;
   // In screen coordinates. Top-level windows have no frame of their own here: the window
   // rectangle is the frame Qt reports.
@@ -229,6 +238,7 @@ class CWnd : public CCmdTarget {
   QRegion paintRegion_;
   COLORREF background_ = 0x00FFFFFF;
   bool hasBackground_ = true;
+  DWORD style_ = 0;
   bool acceptsFiles_ = false;
   bool destroying_ = false;
   int liveDCs_ = 0;
@@ -240,6 +250,14 @@ class CWnd : public CCmdTarget {
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 int GetSystemMetrics(int index);
+
+namespace framework_detail {
+// Qt's window flags for a top-level window's styles (frameless without a caption).
+void ApplyTopLevelStyle(QWidget* widget, DWORD style);
+// Shows the window above the program's windows without activation, focus or a task-bar entry.
+void ShowWithoutActivating(QWidget* widget);
+void PlaceInZOrder(QWidget* widget, const CWnd* insertAfter);
+}  // namespace framework_detail
 
 // The same as the members, for code that holds window pointers.
 CWnd* GetDesktopWindow();

@@ -368,3 +368,46 @@ TEST_F(FileDialogs, EnterAndEscInATemplateFieldAreTheQtDialogsOkAndCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog of several files that records each change of the list's selection.
+class MultiFileDialog : public CFileDialog {
+ public:
+  MultiFileDialog()
+      : CFileDialog(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
+                    "Video (*.avi)|*.avi|All Files (*.*)|*.*||") {}
+  std::vector<std::vector<std::string>> selections;
+
+ protected:
+  void OnSelectionChanged() override { selections.push_back(GetSelectedFiles()); }
+};
+
+TEST_F(FileDialogs, SeveralFilesAreListedSelectedAndConfirmed) {
+  dir_.write("a.avi", "x");
+  dir_.write("B.AVI", "x");
+  dir_.write("c.bmp", "x");
+  dir_.write("noext", "x");
+  std::filesystem::create_directories(dir_.file("sub.avi"));
+  SetCurrentDir(dir_.path());
+  ScriptedUser user;
+  MultiFileDialog dlg;
+  user.OnFileDialog([&](CFileDialog& d) {
+    EXPECT_EQ(d.GetFileListEntries(), (std::vector<std::string>{"B.AVI", "a.avi"})) << "folders are no entries";
+    d.ShowFilter(1);
+    EXPECT_EQ(d.GetFileListEntries(), (std::vector<std::string>{"B.AVI", "a.avi", "c.bmp", "noext"}));
+    d.SelectFiles({"a.avi"});
+    d.SelectFiles({"a.avi", "c.bmp"});
+    EXPECT_FALSE(d.ConfirmPaths({"a.avi", "*.bmp"})) << "a pattern among the names";
+    EXPECT_TRUE(d.ConfirmPaths({"a.avi", "c.bmp"}));
+  });
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  const std::vector<std::string> chosen = {dir_.file("a.avi"), dir_.file("c.bmp")};
+  EXPECT_EQ(dlg.GetPathNames(), chosen);
+  EXPECT_EQ(dlg.GetPathName(), chosen.front());
+  ASSERT_EQ(dlg.selections.size(), 2u);
+  EXPECT_EQ(dlg.selections[0], (std::vector<std::string>{dir_.file("a.avi")}));
+  EXPECT_EQ(dlg.selections[1], chosen);
+}
+
+}  // namespace

@@ -261,3 +261,39 @@ TEST(SystemInfo, ColoursAndMeasures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PopupWindows, ABorderedPopupShownWithoutActivationKeepsTheActiveWindow) {
+  CWnd main;
+  ASSERT_TRUE(main.Create("main", WS_CAPTION | WS_VISIBLE, RECT{50, 50, 350, 250}, nullptr));
+  main.GetWidget()->activateWindow();
+  main.SetFocus();
+  PumpWaitingMessages();
+  QWidget* active = QApplication::activeWindow();
+  CWnd* focus = CWnd::GetFocus();
+
+  CWnd tip;
+  tip.SetBackgroundColor(RGB(255, 255, 128));
+  ASSERT_TRUE(tip.Create("tip", WS_POPUP | WS_BORDER, RECT{0, 0, 10, 10}, nullptr));
+  EXPECT_TRUE(tip.GetWidget()->windowFlags() & Qt::FramelessWindowHint);
+  ASSERT_TRUE(tip.SetWindowPos(&CWnd::wndTop, 60, 60, 40, 20, SWP_NOACTIVATE | SWP_SHOWWINDOW));
+  PumpWaitingMessages();
+  EXPECT_TRUE(tip.IsWindowVisible());
+  EXPECT_EQ(QApplication::activeWindow(), active);
+  EXPECT_EQ(CWnd::GetFocus(), focus);
+  EXPECT_TRUE(tip.GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint) << "above the program's windows";
+  EXPECT_TRUE(tip.GetWidget()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  const QImage shot = tip.GetWidget()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(0, 0)), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(39, 19)), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(20, 10)), QColor(255, 255, 128));
+
+  // A pop-up with an owner belongs to the owner's window, so it stays above it.
+  CWnd owned;
+  ASSERT_TRUE(owned.Create("owned", WS_POPUP, RECT{0, 0, 10, 10}, &main));
+  EXPECT_EQ(owned.GetWidget()->parentWidget(), main.GetWidget());
+  EXPECT_TRUE(owned.GetWidget()->isWindow());
+}
+
+}  // namespace
