@@ -33,6 +33,10 @@ struct TimelineViewServices {
   std::shared_ptr<CBitmap> (*duplicateBitmap)(CTLEView* view, const std::shared_ptr<CBitmap>& bitmap) = nullptr;
   // Fits the timeline length to its last clip, updates the scroll ranges and redraws.
   void (*fitTimelineLength)(CTLEView* view) = nullptr;
+  // A device context of the main window for preparing clips outside a paint, and its release.
+  // Without them nothing is prepared.
+  CDC* (*getMainWindowDC)() = nullptr;
+  void (*releaseMainWindowDC)(CDC* dc) = nullptr;
 };
 
 // The hooks, filled by the view library.
