@@ -1,5 +1,6 @@
 #include "platform/framework/resource_module.h"
 
+#include <cstdint>
 #include <deque>
 
 namespace {
@@ -22,7 +23,8 @@ HINSTANCE AfxGetInstanceHandle() { return &programModule(); }
 HINSTANCE AfxGetResourceHandle() { return currentModule(); }
 
 void AfxSetResourceHandle(HINSTANCE module) {
-  if (module == nullptr) module = &programModule();
+  // Null, or an error value of a failed load (not above 32), leaves the program's own.
+  if (reinterpret_cast<std::uintptr_t>(module) <= 32) module = &programModule();
   currentModule() = module;
   SetResourceImageSource(module->images);
   SetStringSource(module->strings);
