@@ -12,6 +12,7 @@
 
 #include "platform/framework/dialog.h"
 #include "platform/gdi/gdi_objects.h"
+#include "render/compose_frame.h"
 
 class CDC;
 class ScreenSaverInhibit;
@@ -32,14 +33,8 @@ enum OutputKind : WORD {
   kOutputAnimation = 4,
 };
 
-// One compiled frame of a display-only preview; the renderer fills the entry the play cursor
-// points to.
-struct PlayEntry {
-  PlayEntry* next = nullptr;
-  std::string name;      // the file to open when flag is 1 (empty: a black frame)
-  WORD flag = 0;         // 0: frame `frame` of the file opened for an earlier entry; 1: a new source
-  LONG frame = 0;        // frame index inside that file
-};
+// PlayEntry, one compiled frame of a display-only preview (the renderer fills the entry the play
+// cursor points to), is the renderer's: render/compose_frame.h.
 
 // Registers the dialog's template (done by the constructor too).
 void RegisterMakeMovieDialogTemplate();

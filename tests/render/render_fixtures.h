@@ -19,13 +19,14 @@
 
 namespace rendertest {
 
-// An effect node with one parameter record that has its extra record and point set.
+// An effect node with one parameter record that has its extra record and point set, switched on.
 inline FilterNode* Effect(std::int16_t id, FilterNode* next = nullptr) {
   auto* node = new FilterNode;
   node->id = id;
   node->paramList = new FilterParam;
   node->paramList->extra = new FilterParamExtra;
   node->paramList->pointSet = new PointSet;
+  node->paramList->shortValues[0] = 1;
   node->next = next;
   return node;
 }
