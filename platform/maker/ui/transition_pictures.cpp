@@ -1,8 +1,7 @@
-// First: Qt's headers define "slots", a member name of the engine's records.
-#include "platform/maker/fx/transitions.h"
 #include "platform/maker/ui/transition_pictures.h"
 
 #include "platform/gdi/dib.h"
+#include "platform/maker/fx/transitions.h"
 #include "platform/win/paths.h"
 
 namespace {

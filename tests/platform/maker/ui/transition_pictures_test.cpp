@@ -1,10 +1,9 @@
-// First: Qt's headers define "slots", a member name of the engine's records.
-#include "platform/maker/fx/transitions.h"
 #include "platform/maker/ui/transition_pictures.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/gdi/gdi_objects.h"
+#include "platform/maker/fx/transitions.h"
 #include "platform/win/string_table.h"
 
 namespace {
