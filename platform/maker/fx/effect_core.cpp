@@ -542,7 +542,7 @@ short EFFECTSHELLX(WORD, short, float percent, void* input, void* output, void* 
   EffectPicture beneath;
   if (record != nullptr) {
     const EffectPicture like = request.input;
-    request.beneathSource = [&]() -> const EffectPicture* {
+    request.beneathSource = [&composite, &beneath, record, like]() -> const EffectPicture* {
       if (!ReadComposite(record->compositePath, like, &composite)) return nullptr;
       beneath = PictureOfDib(composite.data());
       return &beneath;
