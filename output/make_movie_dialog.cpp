@@ -7,6 +7,7 @@
 
 #include "model/app_state.h"
 #include "model/test_doc.h"
+#include "output/normal_compile.h"
 #include "platform/framework/screen_saver.h"
 #include "platform/framework/window_dc.h"
 #include "platform/gdi/dc.h"
@@ -83,8 +84,7 @@ void CMakeMovieDlg::OnPaint() {
   if (compileStarted_) return;
   compileStarted_ = true;
   PaintDC = &dc;
-  int result = -1;
-  if (compileHook()) result = compileHook()(*this);
+  const int result = compileHook() ? compileHook()(*this) : RunNormalCompile(*this);
   PaintDC = nullptr;
   if (!IsEnded()) EndDialog(result);
 }

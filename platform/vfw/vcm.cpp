@@ -380,6 +380,7 @@ DWORD ICCompress(HIC hic, DWORD dwFlags, BITMAPINFOHEADER* lpbiOutput, void* lpD
   (void)dwFrameSize;
   (void)lpbiPrev;
   (void)lpPrev;
+  if (vcmtest::TakeInjectedCompressFailure()) return static_cast<DWORD>(ICERR_ERROR);
   if (hic == nullptr || LiveSet().count(hic) == 0) return static_cast<DWORD>(ICERR_BADHANDLE);
   if (hic->mode & ICMODE_DECOMPRESS) return static_cast<DWORD>(ICERR_UNSUPPORTED);
   if (lpbiOutput == nullptr || lpData == nullptr || lpBits == nullptr || !InputOk(lpbiInput)) {
@@ -489,4 +490,35 @@ void ICCompressorFree(COMPVARS* cv) {
 
 namespace vcmtest {
 std::size_t LiveCompressors() { return LiveSet().size(); }
+
+namespace {
+unsigned& failCountdown() {
+  static unsigned n = 0;
+  return n;
+}
+unsigned& failRun() {
+  static unsigned n = 0;
+  return n;
+}
+}  // namespace
+
+void FailNthCompress(unsigned n, unsigned count) {
+  failCountdown() = n;
+  failRun() = n == 0 ? 0 : count;
+}
+
+bool TakeInjectedCompressFailure() {
+  if (failCountdown() == 0) return false;
+  if (failCountdown() > 1) {
+    --failCountdown();
+    return false;
+  }
+  if (failRun() == 0) {
+    failCountdown() = 0;
+    return false;
+  }
+  --failRun();
+  if (failRun() == 0) failCountdown() = 0;
+  return true;
+}
 }  // namespace vcmtest

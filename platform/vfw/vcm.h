@@ -143,4 +143,9 @@ bool HasCompressor(DWORD fccHandler);
 
 namespace vcmtest {
 std::size_t LiveCompressors();
+// The n-th ICCompress call from now (1 = the next) and the count - 1 calls after it fail with
+// ICERR_ERROR; n 0 switches it off.
+void FailNthCompress(unsigned n, unsigned count = 1);
+// For ICCompress: whether this call is one of the failures asked for.
+bool TakeInjectedCompressFailure();
 }

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 #include "platform/win/paths.h"
 
@@ -64,4 +68,54 @@ UINT GetTempFileName(BYTE drive, const char* prefix, UINT unique, char* buffer, 
   }
   std::memcpy(buffer, name.c_str(), name.size() + 1);
   return n;
+}
+
+namespace {
+
+std::string& privateFolder() {
+  static std::string folder;
+  return folder;
+}
+
+void removeAtExit() { RemovePrivateTempFolder(); }
+
+}  // namespace
+
+std::string PrivateTempFolder() {
+  std::string& folder = privateFolder();
+  if (!folder.empty()) return folder;
+  std::string pattern = TempDirectory() + "/qnwin-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+  ::chmod(pattern.c_str(), 0700);
+  folder = pattern;
+  static const bool registered = (std::atexit(removeAtExit), true);
+  (void)registered;
+  return folder;
+}
+
+void RemovePrivateTempFolder() {
+  std::string& folder = privateFolder();
+  if (folder.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  folder.clear();
+}
+
+std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  unsigned long long seed = static_cast<unsigned long long>(now) ^ (static_cast<unsigned long long>(::getpid()) << 20);
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    char part[20];
+    std::snprintf(part, sizeof part, "%08llx", (seed >> 24) & 0xFFFFFFFFull);
+    const std::string name = base + prefix + part + suffix;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::string();
 }

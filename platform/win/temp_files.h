@@ -15,3 +15,14 @@ std::string TempDirectory();
 UINT GetTempFileName(BYTE drive, const char* prefix, UINT unique, std::string& out);
 // The same into a buffer of the given size (at least 144 bytes in the callers).
 UINT GetTempFileName(BYTE drive, const char* prefix, UINT unique, char* buffer, std::size_t bufferSize);
+
+// The program's own temporary folder for scratch files with fixed names ("recorder.avi",
+// "temp.avi", ...): made under the temporary-files folder on first use with mode 0700, and
+// removed with everything in it when the program exits. Empty when it cannot be made.
+std::string PrivateTempFolder();
+// Removes the private folder now (the exit does it otherwise); the next use makes a new one.
+void RemovePrivateTempFolder();
+
+// A new empty file in folder named prefix + a unique part + suffix, created exclusively (an
+// existing file is never reused); its path, or empty on failure.
+std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix);

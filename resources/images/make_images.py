@@ -172,6 +172,19 @@ def bitmaps():
     marker.frame(3, 2, 12, 2, BLACK)
     save("bitmaps", "314", marker)
 
+    # Shown by the compile in place of a frame copied from its source file as it is: a film
+    # strip with an arrow through it, in the 16 colours of the old displays.
+    copied = Canvas(160, 120, (0, 0, 128))
+    copied.rect(20, 30, 139, 89, BLACK)
+    for x in range(24, 136, 12):
+        copied.rect(x, 34, x + 6, 39, WHITE)
+        copied.rect(x, 80, x + 6, 85, WHITE)
+    copied.rect(28, 44, 131, 75, (0, 128, 128))
+    copied.rect(40, 56, 104, 63, (255, 255, 0))
+    copied.poly([(104, 48), (120, 59), (104, 71)], (255, 255, 0))
+    copied.frame(0, 0, 159, 119, (192, 192, 192))
+    save("bitmaps", "313", copied)
+
     # Track header backgrounds: 65 wide, a soft vertical shade with the kind's colour down the
     # left edge and a small picture of the kind.
     kinds = {

@@ -182,11 +182,6 @@ TEST(MakeMovieDialog, PaintUnderAMessageBoxStartsNoSecondCompile) {
   EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
-TEST(MakeMovieDialog, WithoutACompileTheDialogEndsFailed) {
-  CMakeMovieDlg dlg;
-  EXPECT_EQ(RunCompile(dlg, nullptr), -1);
-}
-
 }  // namespace
 
 #include <cstdio>
