@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/framework/core/cmd_target.h"
 #include "platform/framework/system_metrics.h"
 #include "platform/framework/window_dc.h"
 #include "platform/win/string_table.h"
@@ -26,7 +27,57 @@ std::map<const CWnd*, CStatusBar*>& messageBars() {
   return bars;
 }
 
+// The update step's item for a pane.
+class StatusCmdUI : public CCmdUI {
+ public:
+  explicit StatusCmdUI(CStatusBar* bar) : bar_(bar) {}
+  void Enable(BOOL on) override {
+    CCmdUI::Enable(on);
+    SetStyleBit(SBPS_DISABLED, !on);
+  }
+  void SetCheck(int check) override {
+    CCmdUI::SetCheck(check);
+    SetStyleBit(SBPS_POPOUT, check != 0);
+  }
+  void SetRadio(BOOL on) override { SetCheck(on ? 1 : 0); }
+  void SetText(const char* text) override {
+    CCmdUI::SetText(text);
+    const std::string t = text != nullptr ? text : "";
+    const int i = static_cast<int>(m_nIndex);
+    if (bar_->GetPaneText(i) != t) bar_->SetPaneText(i, t, TRUE);
+  }
+
+ private:
+  void SetStyleBit(UINT bit, bool on) {
+    UINT id, style;
+    int width;
+    const int i = static_cast<int>(m_nIndex);
+    bar_->GetPaneInfo(i, id, style, width);
+    const UINT next = on ? style | bit : style & ~bit;
+    if (next != style) bar_->SetPaneInfo(i, id, next, width);
+  }
+  CStatusBar* bar_;
+};
+
 }  // namespace
+
+void CStatusBar::OnIdleUpdateCmdUI(BOOL /*disableIfNoHandler*/) {
+  CWnd* owner = GetParent();
+  if (owner == nullptr || !IsWindowVisible()) return;
+  StatusCmdUI ui(this);
+  ui.m_pOther = this;
+  ui.m_nIndexMax = static_cast<UINT>(GetCount());
+  for (int i = 0; i < GetCount(); ++i) {
+    const UINT id = panes_[static_cast<std::size_t>(i)].id;
+    if (id == ID_SEPARATOR) continue;
+    ui.m_nIndex = static_cast<UINT>(i);
+    ui.m_nID = id;
+    ui.m_bEnableChanged = FALSE;
+    ui.m_bContinueRouting = FALSE;
+    // A pane shows its text unless a handler says otherwise; a pane without one stays enabled.
+    ui.DoUpdate(owner, FALSE);
+  }
+}
 
 std::string MessagePromptText(UINT stringId) {
   const std::string text = LoadStringText(stringId);

@@ -56,6 +56,9 @@ class CStatusBar : public CControlBar {
  protected:
   void OnPaint() override;
   void OnSize(UINT type, int cx, int cy) override;
+  // The idle step: panes with an id are updated through their command's update handlers
+  // (enabled: the text shows; SetText: the pane's text; checked: the pane pops out).
+  void OnIdleUpdateCmdUI(BOOL disableIfNoHandler) override;
 
  private:
   struct Pane {

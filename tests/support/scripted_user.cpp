@@ -10,6 +10,7 @@
 
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window.h"
+#include "platform/framework/toolbar.h"
 #include "platform/framework/window_widget.h"
 
 ScriptedUser::ScriptedUser() {
@@ -245,4 +246,15 @@ bool DropFiles(CWnd& window, const std::vector<std::string>& paths, POINT point)
   QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &drop);
   return drop.isAccepted();
+}
+
+bool ClickToolbarButton(CToolBar& toolbar, UINT id) {
+  const int index = toolbar.CommandToIndex(id);
+  if (index < 0) return false;
+  RECT r;
+  toolbar.GetItemRect(index, &r);
+  const LPARAM at = MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  toolbar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  toolbar.SendMessage(WM_LBUTTONUP, 0, at);
+  return true;
 }

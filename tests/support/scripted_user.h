@@ -135,3 +135,7 @@ void PressKey(CWnd& window, UINT virtualKey);
 // them at the point (client coordinates), as a file manager does: true when the window took the
 // drop (it posts WM_DROPFILES), false when it refused the drag.
 bool DropFiles(CWnd& window, const std::vector<std::string>& paths, POINT point);
+// Clicks the toolbar's button of the command, as the mouse does (press and release on its
+// middle); false when the bar has no such button.
+class CToolBar;
+bool ClickToolbarButton(CToolBar& toolbar, UINT id);
