@@ -330,3 +330,30 @@ TEST_F(ComposeFrameTest, LongAviGivesItsLastFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trailing effect on an intermediate movie rendered at double size: the nested render resyncs
+// the track at the working size, the trail follows the reduced layer.
+TEST_F(ComposeFrameTest, DoubleSizeTrailOverANestedMovieStaysInsideItsBuffers) {
+  Make("VVVV");
+  StillClip(1, 5000, 6000, Still("inner.bmp", PatternDib(16, 12, 2)));
+  TimelineEvent* movie = MovieClip(4, 0, 1000, 5000, 6000);
+  FilterNode* half = Effect(1500, Effect(kEffectTrailing));
+  half->paramList->shortValues[4] = 50;
+  half->next->paramList->shortValues[9] = 1;
+  half->next->paramList->shortValues[2] = 10;
+  movie->filterList = half;
+  UseCache();
+  for (std::int32_t t : {0, 66, 133}) {
+    RenderRequest r = Request(t, 16, 12);
+    r.doubleSize = 1;
+    ASSERT_EQ(ComposeFrame(r), 0);
+  }
+  SourceFileNode* node = FindSourceNode(cache, 4);
+  ASSERT_NE(node->trailImage, nullptr);
+  EXPECT_EQ(DibWidth(node->trailImage), 16);
+  EXPECT_EQ(DibHeight(node->trailMask), 12);
+}
+
+}  // namespace
