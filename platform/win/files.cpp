@@ -252,7 +252,8 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
   std::string tmp;
   const int fd = CreateTempBeside(target, tmp);
   if (fd < 0) return false;
-  bool ok = _hwrite(fd, data, static_cast<long>(size)) == static_cast<long>(size);
+  bool ok = (g_writeHook == nullptr || g_writeHook(tmp)) &&
+            _hwrite(fd, data, static_cast<long>(size)) == static_cast<long>(size);
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok || !ReplaceFile(tmp, target)) {

@@ -106,7 +106,8 @@ class CFile {
 
 // Test controls of CFile.
 namespace filetest {
-// Called before every CFile write and length change with the file's path; a false result fails
+// Called before every CFile write and length change with the file's path, and before
+// WriteFileAtomically writes its temporary file (with that file's path); a false result fails
 // that call as an I/O error would. nullptr switches it off.
 using WriteHook = bool (*)(const std::string& path);
 void SetWriteHook(WriteHook hook);
