@@ -319,3 +319,17 @@ TEST_F(GalleryAddTest, EveryFailedAllocationOfAnAddIsReported) {
 }
 
 }  // namespace
+
+#include "gallery/gallery_caption.h"
+
+namespace {
+
+TEST(GalleryCaption, NamesAndTitles) {
+  EXPECT_EQ(GalleryDocumentTitle("/home/ann/clips/Summer.gy", true, 3, ""), "SUMMER.GY");
+  EXPECT_EQ(GalleryDocumentTitle("/tmp/brl1234.tmp", false, 3, ""), "Untitled3.gy");
+  EXPECT_EQ(GalleryDocumentTitle("/a/b.gy", true, 0, "Holiday"), "B.GY  --  Holiday");
+  EXPECT_EQ(GalleryDocumentTitle("/a/b.gy", true, 0, std::string(45, 't')), "B.GY  --  " + std::string(40, 't'));
+  EXPECT_EQ(GalleryCaption("B.GY"), "     B.GY     ");
+}
+
+}  // namespace
