@@ -45,6 +45,22 @@ bool ResampleDib(HGLOBAL block, int width, int height, SourcePicture* out) {
   CRgbDib dst(dstBlock);
   if (dst.Create(SIZE{width, height}) != kDibOk) return false;
   const SIZE s = source.GetSize();
+  if (s.cx == width && s.cy == height) {
+    // Already the working size: the pixels as they are.
+    BYTE* from = source.GetBits();
+    BYTE* to = dst.GetBits();
+    const bool ok = from != nullptr && to != nullptr;
+    if (ok) {
+      out->width = width;
+      out->height = height;
+      out->stride = dst.GetStride();
+      out->bits.assign(from, from + out->stride * static_cast<std::size_t>(height));
+    }
+    if (from != nullptr) GlobalUnlock(src);
+    if (to != nullptr) GlobalUnlock(dstBlock);
+    dst.Free();
+    return ok;
+  }
   const int r = ResampleRect(dst, source, MakeRect(0, 0, width - 1, height - 1),
                              MakeRect(0, 0, s.cx - 1, s.cy - 1), 7);
   bool ok = r == kDibOk;
@@ -56,7 +72,6 @@ bool ResampleDib(HGLOBAL block, int width, int height, SourcePicture* out) {
       out->height = height;
       out->stride = dst.GetStride();
       out->bits.assign(bits, bits + out->stride * static_cast<std::size_t>(height));
-      dst.UnlockBits();
       GlobalUnlock(dstBlock);
     }
   }
@@ -159,7 +174,7 @@ const SourcePicture* LoadSourcePicture(const std::string& path, int width, int h
   }
   SourcePicture picture;
   const bool ok = ReadPicture(path, width, height, percent, &picture);
-  if (!ok) LogOnce("picture:" + path, "Effect picture cannot be read: " + path);
+  if (!ok) LogOnce("picture:" + path, "Picture cannot be read: " + path);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
   auto& slot = g_pictures[key];
   if (ok) slot = std::move(picture);

@@ -158,10 +158,7 @@ bool DrawMove(int id, const TransitionJob& job) {
     const BitmapListEntry* entry = job.node != nullptr ? job.node->bitmapList : nullptr;
     const std::string path = entry != nullptr ? PathOf(entry->path, kBitmapPathBytes) : std::string();
     const SourcePicture* loaded = LoadSourcePicture(path, job.out.width, job.out.height, 0.0f);
-    if (loaded == nullptr) {
-      LogOnce("transition-picture:913:" + path, "Transition picture cannot be read: " + path);
-      return false;  // drawn as a dissolve
-    }
+    if (loaded == nullptr) return false;  // drawn as a dissolve; logged once by the loader
     picture = loaded->View();
   }
   const bool nearest = job.values.quality == 0;

@@ -317,16 +317,11 @@ bool BuildMap(int id, const TransitionJob& job, OrderMap* map) {
   return true;
 }
 
-// The node's first bitmap-list picture at the working size, or null (logged once).
+// The node's first bitmap-list picture at the working size, or null.
 const SourcePicture* NodePicture(const TransitionJob& job) {
   const BitmapListEntry* entry = job.node != nullptr ? job.node->bitmapList : nullptr;
   const std::string path = entry != nullptr ? PathOf(entry->path, kBitmapPathBytes) : std::string();
-  const SourcePicture* picture = LoadSourcePicture(path, job.out.width, job.out.height, 0.0f);
-  if (picture == nullptr) {
-    LogOnce("transition-picture:" + std::to_string(job.node != nullptr ? job.node->id : 0) + ":" + path,
-            "Transition picture cannot be read: " + path);
-  }
-  return picture;
+  return LoadSourcePicture(path, job.out.width, job.out.height, 0.0f);  // logged there once per path
 }
 
 bool DrawPictureMap(int id, const TransitionJob& job) {

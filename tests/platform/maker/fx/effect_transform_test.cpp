@@ -4,7 +4,9 @@
 
 #include "platform/maker/fx/effects.h"
 #include "platform/maker/fx/transitions.h"
+#include "platform/imagelib/imagelib.h"
 #include "tests/platform/maker/fx/fx_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -135,6 +137,73 @@ TEST(EffectTransition, ChromaKeySeesAAsTheFrameBeneath) {
   ASSERT_EQ(0, w.run(50.0f));
   EXPECT_EQ(10, w.out.at(2, 2)[2]);
   EXPECT_EQ(20, w.out.at(2, 2)[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EffectTransforms, KeyframesGoFromOneToTheNext) {
+  // Two keyframes: full size at 0 %, moved right by half the frame at 100 %.
+  Dib in(16, 4), out(16, 4), mask(16, 4);
+  in.fillGrey(100);
+  Chain chain;
+  FilterNode* n = chain.add(1510, false);
+  KeyframeNode* k0 = chain.keyframe(n);
+  KeyframeNode* k1 = chain.keyframe(n);
+  k0->header->short1 = 0;
+  k1->keyValues[0] = 100;
+  k1->transform->transformValues[0] = 50.0f;
+  mask.fillGrey(128);
+  ASSERT_EQ(0, RunChain(in, out, chain.head(), 50.0f, &mask));
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(x < 4 ? 0 : 128, mask.at(x, 1)[0]) << x;
+  // With easing the middle of the clip is still the middle, a quarter of it less far.
+  k0->keyValues[1] = 1;
+  mask.fillGrey(128);
+  ASSERT_EQ(0, RunChain(in, out, chain.head(), 25.0f, &mask));
+  int uncovered = 0;
+  for (int x = 0; x < 16; ++x) uncovered += mask.at(x, 1)[0] == 0;
+  EXPECT_EQ(1, uncovered);  // 16 x 0.5 x smoothstep(0.25) = 1.25
+}
+
+TEST(EffectTransforms, CelAnimationDrawsTheCelOfTheTime) {
+  TempDir dir;
+  Dib red(4, 4), blue(4, 4);
+  red.fill(255, 0, 0);
+  blue.fill(0, 0, 255);
+  std::vector<std::string> paths;
+  for (Dib* d : {&red, &blue}) {
+    const IMGHANDLE image = ImgFromDib(d->data(), d->bytes().size());
+    ASSERT_GE(image, 0);
+    paths.push_back(dir.file(std::to_string(paths.size()) + ".bmp"));
+    ASSERT_EQ(0, ImgSave(image, paths.back(), kImgSaveBmpPlain));
+    ImgFree(image);
+  }
+  Chain chain;
+  FilterNode* n = chain.add(1520, false);
+  KeyframeNode* k = chain.keyframe(n);
+  k->header->long1 = 2;  // two cels a second
+  chain.bitmap(n, paths[1]);
+  chain.bitmap(n, paths[0]);  // the list: red, then blue
+  Dib in(4, 4), out(4, 4);
+  in.fillGrey(9);
+  ASSERT_EQ(0, RunChain(in, out, chain.head(), 10.0f, nullptr, nullptr, 25.0f, 4000));  // 0.4 s: cel 0
+  EXPECT_EQ(255, out.at(1, 1)[2]);
+  ASSERT_EQ(0, RunChain(in, out, chain.head(), 15.0f, nullptr, nullptr, 25.0f, 4000));  // 0.6 s: cel 1
+  EXPECT_EQ(255, out.at(1, 1)[0]);
+  EXPECT_EQ(0, out.at(1, 1)[2]);
+}
+
+TEST(EffectLight, StarBrightensAroundItsPositionOnly) {
+  Dib in(40, 40), out(40, 40);
+  in.fillGrey(50);
+  Chain chain;
+  FilterNode* n = chain.add(3190, false);
+  (void)n;
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  EXPECT_GT(out.at(28, 12)[0], 150);  // at 70 %, 30 %
+  EXPECT_EQ(50, out.at(2, 38)[0]);
+  for (BYTE v : out.pixels()) EXPECT_GE(v, 50);
 }
 
 }  // namespace

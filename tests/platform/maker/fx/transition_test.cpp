@@ -287,3 +287,48 @@ TEST(Transitions, NamesAndIcons) {
 }
 
 }  // namespace
+
+#include "platform/imagelib/imagelib.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(Transitions, PictureWipeGoesDarkFirstAndFallsBackWithoutAPicture) {
+  TempDir dir;
+  Dib picture(8, 2);
+  picture.each([](int x, int, BYTE* p) { p[0] = p[1] = p[2] = x < 4 ? 0 : 255; });
+  const IMGHANDLE image = ImgFromDib(picture.data(), picture.bytes().size());
+  ASSERT_GE(image, 0);
+  const std::string path = dir.file("wipe.bmp");
+  ASSERT_EQ(0, ImgSave(image, path, kImgSaveBmpPlain));
+  ImgFree(image);
+  ResetEffectLog();
+  Dib a(8, 2), b(8, 2), out(8, 2);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  Chain chain;
+  FilterNode* n = AddTransition(chain, 911, 2, 0, 0);
+  chain.bitmap(n, path);
+  ASSERT_EQ(0, Wipe(911, 25.0f, a, b, out, &chain));
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(x < 4 ? 255 : 0, out.at(x, 1)[0]) << x;
+
+  // The curtain: at 50 % the picture covers the whole frame.
+  Chain curtain;
+  FilterNode* c = AddTransition(curtain, 913, 2, 0, 0);
+  chain.bitmap(c, path);
+  ASSERT_EQ(0, Wipe(913, 50.0f, a, b, out, &curtain));
+  EXPECT_EQ(picture.pixels(), out.pixels());
+
+  Lines.clear();
+  SetEffectLogHook(Capture);
+  Chain missing;
+  FilterNode* m = AddTransition(missing, 911, 2, 0, 0);
+  missing.bitmap(m, dir.file("none.bmp"));
+  ASSERT_EQ(0, Wipe(911, 50.0f, a, b, out, &missing));
+  EXPECT_EQ((64 * 255) >> 7, out.at(0, 0)[0]);  // a dissolve
+  ASSERT_EQ(0, Wipe(911, 60.0f, a, b, out, &missing));
+  EXPECT_EQ(1u, Lines.size());
+  SetEffectLogHook(nullptr);
+}
+
+}  // namespace
