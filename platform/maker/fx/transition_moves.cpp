@@ -2,6 +2,8 @@
 // them (or the curtain picture) through an inverse map.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/maker/fx/transition_internal.h"
 
@@ -148,6 +150,36 @@ bool MoveSource(int id, int x, int y, float p, int W, int H, const TransitionVal
   return true;
 }
 
+// Paints the border colour over the pixels of B within the border width of a pixel that does not
+// show B (the frame's own edges do not count): two passes of a city-block distance.
+void LineLeadingEdge(const TransitionJob& job, std::vector<std::uint16_t>* distance) {
+  const int W = job.out.width, H = job.out.height;
+  std::vector<std::uint16_t>& d = *distance;
+  auto at = [&](int x, int y) -> std::uint16_t& { return d[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)]; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      std::uint16_t& v = at(x, y);
+      if (v == 0) continue;
+      if (x > 0) v = std::min<std::uint16_t>(v, static_cast<std::uint16_t>(std::min(65534, at(x - 1, y) + 1)));
+      if (y > 0) v = std::min<std::uint16_t>(v, static_cast<std::uint16_t>(std::min(65534, at(x, y - 1) + 1)));
+    }
+  for (int y = H - 1; y >= 0; --y)
+    for (int x = W - 1; x >= 0; --x) {
+      std::uint16_t& v = at(x, y);
+      if (v == 0) continue;
+      if (x + 1 < W) v = std::min<std::uint16_t>(v, static_cast<std::uint16_t>(std::min(65534, at(x + 1, y) + 1)));
+      if (y + 1 < H) v = std::min<std::uint16_t>(v, static_cast<std::uint16_t>(std::min(65534, at(x, y + 1) + 1)));
+    }
+  const BYTE colour[3] = {BlueOf(job.values.borderColour), GreenOf(job.values.borderColour), RedOf(job.values.borderColour)};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int v = at(x, y);
+      if (v == 0 || v > job.values.border) continue;
+      BYTE* o = job.out.At(x, y);
+      o[0] = colour[0]; o[1] = colour[1]; o[2] = colour[2];
+    }
+}
+
 }  // namespace
 
 bool DrawMove(int id, const TransitionJob& job) {
@@ -162,11 +194,16 @@ bool DrawMove(int id, const TransitionJob& job) {
     picture = loaded->View();
   }
   const bool nearest = job.values.quality == 0;
+  const int W = job.out.width, H = job.out.height;
+  const bool lined = job.values.border > 0;
+  std::vector<std::uint16_t> distance;  // to the nearest pixel that does not show B
+  if (lined) distance.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
   ForRows(job.out.height, [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       for (int x = 0; x < job.out.width; ++x) {
         Source s;
         MoveSource(id, x, y, job.p, job.out.width, job.out.height, job.values, &s);
+        if (lined && s.from == From::kB) distance[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] = 65535;
         BYTE* o = job.out.At(x, y);
         const EffectPicture* src = s.from == From::kA ? &job.a : s.from == From::kB ? &job.b : s.from == From::kPicture ? &picture : nullptr;
         if (src == nullptr) {
@@ -179,6 +216,7 @@ bool DrawMove(int id, const TransitionJob& job) {
       }
     }
   }, job.out.width);
+  if (lined) LineLeadingEdge(job, &distance);
   return true;
 }
 

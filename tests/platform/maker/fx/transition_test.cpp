@@ -332,3 +332,22 @@ TEST(Transitions, PictureWipeGoesDarkFirstAndFallsBackWithoutAPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transitions, ABorderLinesTheEdgeOfAMovingB) {
+  Dib a(16, 2), b(16, 2), out(16, 2);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  Chain chain;
+  FilterNode* n = AddTransition(chain, 531, 2, 2, 0);  // slide in from the left
+  n->paramList->longValues[0] = 0x000000FF;
+  ASSERT_EQ(0, Wipe(531, 50.0f, a, b, out, &chain));
+  std::string line;
+  out.each([&](int, int y, BYTE* p) {
+    if (y == 0) line += p[2] == 255 && p[0] == 0 ? 'r' : (p[0] == 255 ? 'B' : 'A');
+  });
+  EXPECT_EQ("BBBBBBrrAAAAAAAA", line);
+}
+
+}  // namespace
