@@ -442,7 +442,256 @@ def cursors():
     save("cursors", "324", c, (0, 0))
 
 
+# ---- the main window's toolbar strip and the program's icons ----
+
+BLUE = (0, 0, 160)
+NAVY = (0, 0, 96)
+RED = (192, 0, 0)
+GREEN = (0, 140, 0)
+YELLOW = (255, 220, 64)
+FOLDER = (224, 176, 48)
+
+
+def tool_page(c, ox):
+    c.rect(ox + 2, 1, ox + 11, 13, WHITE)
+    c.frame(ox + 2, 1, ox + 11, 13, BLACK)
+    c.poly([(ox + 9, 1), (ox + 11, 3), (ox + 9, 3)], DARK)
+
+
+def tool_strips(c, ox, oy):
+    c.rect(ox, oy, ox + 6, oy + 1, BLUE)
+    c.rect(ox + 2, oy + 3, ox + 8, oy + 4, GREEN)
+    c.rect(ox + 1, oy + 6, ox + 5, oy + 7, RED)
+
+
+def tool_grid(c, ox, oy):
+    for gx in (0, 4):
+        for gy in (0, 4):
+            c.rect(ox + gx, oy + gy, ox + gx + 2, oy + gy + 2, BLUE)
+
+
+def tool_folder(c, ox):
+    c.rect(ox + 1, 4, ox + 13, 13, FOLDER)
+    c.frame(ox + 1, 4, ox + 13, 13, BLACK)
+    c.rect(ox + 2, 2, ox + 6, 3, FOLDER)
+    c.line(ox + 2, 2, ox + 6, 2, BLACK)
+
+
+def toolbar():
+    """Bitmap 2: 25 images of 16 x 15 on the button face, in the order of the toolbar's buttons."""
+    c = Canvas(16 * 25, 15, GREY)
+    draw = []
+
+    def image(f):
+        draw.append(f)
+        return f
+
+    @image
+    def new_timeline(ox):
+        tool_page(c, ox)
+        tool_strips(c, ox + 3, 5)
+
+    @image
+    def new_gallery(ox):
+        tool_page(c, ox)
+        tool_grid(c, ox + 4, 4)
+
+    @image
+    def open_timeline(ox):
+        tool_folder(c, ox)
+        tool_strips(c, ox + 4, 6)
+
+    @image
+    def open_gallery(ox):
+        tool_folder(c, ox)
+        tool_grid(c, ox + 4, 6)
+
+    @image
+    def save_(ox):
+        c.rect(ox + 1, 1, ox + 14, 14, NAVY)
+        c.rect(ox + 4, 2, ox + 11, 6, WHITE)
+        c.rect(ox + 4, 9, ox + 11, 13, DARK)
+        c.rect(ox + 9, 10, ox + 10, 12, BLACK)
+
+    @image
+    def collect(ox):
+        c.rect(ox + 2, 8, ox + 13, 13, FOLDER)
+        c.frame(ox + 2, 8, ox + 13, 13, BLACK)
+        c.poly([(ox + 7, 1), (ox + 8, 1), (ox + 8, 4), (ox + 11, 4), (ox + 7, 7), (ox + 4, 4), (ox + 7, 4)], GREEN)
+
+    @image
+    def cut(ox):
+        c.line(ox + 4, 1, ox + 10, 9, BLACK)
+        c.line(ox + 11, 1, ox + 5, 9, BLACK)
+        c.disc(ox + 4, 11, 2, GREY, BLACK)
+        c.disc(ox + 11, 11, 2, GREY, BLACK)
+
+    @image
+    def copy(ox):
+        c.rect(ox + 1, 1, ox + 8, 9, WHITE)
+        c.frame(ox + 1, 1, ox + 8, 9, BLACK)
+        c.rect(ox + 6, 5, ox + 13, 13, WHITE)
+        c.frame(ox + 6, 5, ox + 13, 13, BLACK)
+
+    @image
+    def paste(ox):
+        c.rect(ox + 2, 2, ox + 12, 13, FOLDER)
+        c.frame(ox + 2, 2, ox + 12, 13, BLACK)
+        c.rect(ox + 5, 1, ox + 9, 3, DARK)
+        c.rect(ox + 7, 6, ox + 14, 14, WHITE)
+        c.frame(ox + 7, 6, ox + 14, 14, BLACK)
+
+    @image
+    def filters(ox):
+        c.line(ox + 2, 13, ox + 9, 6, BLACK)
+        c.line(ox + 3, 13, ox + 10, 6, BLACK)
+        for (x, y) in ((11, 2), (13, 5), (9, 1), (14, 1)):
+            c.set(ox + x, y, YELLOW)
+        c.poly([(ox + 11, 1), (ox + 12, 4), (ox + 15, 4), (ox + 12, 6), (ox + 13, 9), (ox + 11, 7), (ox + 9, 9),
+                (ox + 10, 6), (ox + 7, 4), (ox + 10, 4)], YELLOW)
+
+    @image
+    def clip_index(ox):
+        c.line(ox + 4, 1, ox + 4, 14, BLACK)
+        c.poly([(ox + 5, 1), (ox + 13, 4), (ox + 5, 7)], RED)
+
+    @image
+    def razor(ox):
+        c.rect(ox + 2, 4, ox + 13, 10, DARK)
+        c.frame(ox + 2, 4, ox + 13, 10, BLACK)
+        c.rect(ox + 6, 6, ox + 9, 8, WHITE)
+        c.line(ox + 1, 11, ox + 14, 11, WHITE)
+
+    @image
+    def gap(ox):
+        c.rect(ox + 0, 4, ox + 3, 10, BLUE)
+        c.rect(ox + 12, 4, ox + 15, 10, BLUE)
+        c.line(ox + 5, 7, ox + 10, 7, BLACK)
+        c.poly([(ox + 5, 7), (ox + 7, 5), (ox + 7, 9)], BLACK)
+        c.poly([(ox + 10, 7), (ox + 8, 5), (ox + 8, 9)], BLACK)
+
+    @image
+    def lock(ox):
+        c.frame(ox + 5, 1, ox + 10, 7, BLACK)
+        c.rect(ox + 3, 7, ox + 12, 13, FOLDER)
+        c.frame(ox + 3, 7, ox + 12, 13, BLACK)
+        c.rect(ox + 7, 9, ox + 8, 11, BLACK)
+
+    @image
+    def split(ox):
+        c.rect(ox + 1, 2, ox + 14, 5, BLUE)
+        c.rect(ox + 1, 9, ox + 14, 12, GREEN)
+        c.line(ox + 7, 0, ox + 7, 14, RED)
+
+    @image
+    def intermediate(ox):
+        c.rect(ox + 1, 3, ox + 14, 11, BLACK)
+        for x in range(2, 14, 3):
+            c.set(ox + x, 4, WHITE)
+            c.set(ox + x, 10, WHITE)
+        c.rect(ox + 4, 6, ox + 11, 8, (120, 160, 230))
+
+    @image
+    def speed(ox):
+        c.disc(ox + 7, 8, 6, WHITE, BLACK)
+        c.line(ox + 7, 8, ox + 11, 4, RED)
+        c.set(ox + 7, 8, BLACK)
+
+    @image
+    def zoom(ox):
+        c.disc(ox + 6, 6, 4, (200, 230, 255), BLACK)
+        c.line(ox + 9, 9, ox + 13, 13, BLACK)
+        c.line(ox + 10, 9, ox + 14, 13, BLACK)
+
+    @image
+    def single_frame(ox):
+        c.rect(ox + 3, 2, ox + 12, 12, BLACK)
+        c.rect(ox + 5, 4, ox + 10, 10, (120, 160, 230))
+
+    @image
+    def preview(ox):
+        c.rect(ox + 1, 2, ox + 14, 11, BLACK)
+        c.rect(ox + 2, 3, ox + 13, 10, (60, 90, 160))
+        c.poly([(ox + 6, 4), (ox + 10, 6), (ox + 6, 9)], WHITE)
+        c.rect(ox + 5, 12, ox + 10, 13, DARK)
+
+    @image
+    def make_movie(ox):
+        c.rect(ox + 1, 6, ox + 14, 14, BLACK)
+        c.poly([(ox + 1, 5), (ox + 13, 1), (ox + 14, 3), (ox + 2, 6)], BLACK)
+        for x in (4, 8, 12):
+            c.line(ox + x, 2 + (12 - x) // 4, ox + x - 1, 5, WHITE)
+
+    @image
+    def player(ox):
+        c.poly([(ox + 4, 2), (ox + 12, 7), (ox + 4, 12)], GREEN)
+        c.line(ox + 4, 2, ox + 12, 7, BLACK)
+        c.line(ox + 4, 12, ox + 12, 7, BLACK)
+        c.line(ox + 4, 2, ox + 4, 12, BLACK)
+
+    @image
+    def print_gallery(ox):
+        c.rect(ox + 4, 1, ox + 11, 5, WHITE)
+        c.frame(ox + 4, 1, ox + 11, 5, BLACK)
+        c.rect(ox + 1, 6, ox + 14, 11, DARK)
+        c.frame(ox + 1, 6, ox + 14, 11, BLACK)
+        c.rect(ox + 4, 10, ox + 11, 14, WHITE)
+        c.frame(ox + 4, 10, ox + 11, 14, BLACK)
+
+    @image
+    def help_(ox):
+        for (x0, y0, x1, y1) in ((5, 2, 10, 2), (4, 3, 4, 5), (11, 3, 11, 6), (10, 7, 8, 8), (8, 9, 8, 10)):
+            c.line(ox + x0, y0, ox + x1, y1, BLUE)
+            c.line(ox + x0 + 1, y0, ox + x1 + 1, y1, BLUE)
+        c.rect(ox + 8, 12, ox + 9, 13, BLUE)
+
+    @image
+    def context_help(ox):
+        arrow(c, ox + 1, 1)
+        c.rect(ox + 11, 9, ox + 12, 13, BLUE)
+        c.rect(ox + 11, 6, ox + 12, 7, BLUE)
+
+    assert len(draw) == 25
+    for i, f in enumerate(draw):
+        f(16 * i)
+    save("bitmaps", "2", c)
+
+
+def app_icons():
+    """Icons 2 (the program), 3 (a gallery window) and 4 (a timeline window), 32 x 32."""
+    c = Canvas(32, 32, NONE)
+    c.rect(2, 6, 29, 25, BLACK)
+    for x in range(4, 29, 4):
+        c.rect(x, 7, x + 1, 8, WHITE)
+        c.rect(x, 23, x + 1, 24, WHITE)
+    c.rect(4, 10, 27, 21, (40, 70, 150))
+    c.poly([(12, 11), (22, 15), (12, 20)], YELLOW)
+    save("icons", "2", c)
+
+    c = Canvas(32, 32, NONE)
+    c.rect(1, 3, 30, 28, GREY)
+    c.frame(1, 3, 30, 28, BLACK)
+    for gx in (4, 17):
+        for gy in (6, 17):
+            c.rect(gx, gy, gx + 10, gy + 8, (40, 70, 150))
+            c.frame(gx, gy, gx + 10, gy + 8, BLACK)
+    save("icons", "3", c)
+
+    c = Canvas(32, 32, NONE)
+    c.rect(1, 3, 30, 28, WHITE)
+    c.frame(1, 3, 30, 28, BLACK)
+    c.rect(2, 4, 29, 7, GREY)
+    for x in range(4, 29, 4):
+        c.line(x, 5, x, 7, BLACK)
+    c.rect(3, 10, 17, 14, BLUE)
+    c.rect(12, 16, 27, 20, GREEN)
+    c.rect(6, 22, 20, 26, RED)
+    save("icons", "4", c)
+
+
 if __name__ == "__main__":
     bitmaps()
     icons()
     cursors()
+    toolbar()
+    app_icons()
