@@ -6,6 +6,7 @@
 
 #include "imaging/rgb_dib.h"
 #include "model/event_store.h"
+#include "platform/framework/screen_saver.h"
 #include "platform/win/global_memory.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/platform/vfw/vfw_fixtures.h"
@@ -15,6 +16,7 @@ namespace compiletest {
 namespace {
 CTestDoc* currentDoc = nullptr;
 }
+
 
 void PixelAt(LONG t, LONG x, LONG y, BYTE rgb[3]) {
   rgb[0] = static_cast<BYTE>(x * 4 + t / 10);
@@ -77,6 +79,7 @@ CompileFrameResult StubRenderer::operator()(const CompileFrame& f) {
 }
 
 void CompileTest::SetUp() {
+  screenSaver_ = std::make_unique<QuietScreenSaver>();
   doc.eventList = MakeTestTimeline("V", 100000);
   currentDoc = &doc;
   app->currentTimelineView = reinterpret_cast<CTLEView*>(&doc);
@@ -104,6 +107,7 @@ void CompileTest::TearDown() {
   vcmtest::FailNthCompress(0);
   memtest::ResetFailures();
   currentDoc = nullptr;
+  screenSaver_.reset();
 }
 
 int CompileTest::Compile(LONG start, LONG end, const std::string& path, WORD kind,

@@ -14,6 +14,7 @@
 #include "model/test_doc.h"
 #include "output/make_movie_dialog.h"
 #include "output/normal_compile.h"
+#include "platform/framework/screen_saver.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,6 +37,18 @@ struct StubRenderer {
   CompileFrameResult operator()(const CompileFrame& f);
 };
 
+// The compiles' tests leave the desktop's screen saver alone.
+class QuietScreenSaver : public ScreenSaverService {
+ public:
+  QuietScreenSaver() : previous_(SetScreenSaverService(this)) {}
+  ~QuietScreenSaver() override { SetScreenSaverService(previous_); }
+  unsigned Inhibit(const std::string&) override { return 1; }
+  void Release(unsigned) override {}
+
+ private:
+  ScreenSaverService* previous_;
+};
+
 class CompileTest : public testing::Test {
  protected:
   void SetUp() override;
@@ -53,6 +66,7 @@ class CompileTest : public testing::Test {
   std::vector<ShownBox> boxes;  // of the last compile
 
  private:
+  std::unique_ptr<QuietScreenSaver> screenSaver_;
   CompileRenderer oldRenderer_;
   CompileOutputs oldOutputs_;
 };
