@@ -35,7 +35,7 @@ constexpr const char* kWriteFailed = "Error writing frames. You may have run out
 constexpr const char* kCreateFailed = "Error create AVI file! Make sure the drive you select is accessible.";
 
 CompileRenderer& renderer() {
-  static CompileRenderer r;
+  static CompileRenderer r = TimelineRenderer();
   return r;
 }
 
@@ -157,11 +157,11 @@ int NormalCompile::Run() {
   dlg.GetClientRect(&client);
   previewX = (client.right - 160) / 2;
   forceKeyFrame = false;
-  if (renderer().begin) renderer().begin(*this);
 
   // A failure of the renderer, the codecs or the memory layer ends here with everything released.
   try {
     if (!ReadSettings()) return Fail("FrameRate equals zero!", MB_ICONSTOP);
+    if (renderer().begin) renderer().begin(*this);
     return RunInside();
   } catch (const std::exception&) {
     return FailKeepingPartial("Processing stopped due to low memory. Exit and restart Windows!", MB_ICONSTOP);
@@ -422,6 +422,8 @@ bool NormalCompile::SetUpAvi() {
       Fail("Error set video stream format!", MB_ICONSTOP);
       return false;
     }
+    const auto* bytes = reinterpret_cast<const BYTE*>(streamFormat);
+    this->streamFormat.assign(bytes, bytes + streamFormatSize);
   }
   if (compressorCode != 0) {
     LRESULT maxSize = 0;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "output/make_movie_dialog.h"
 #include "platform/gdi/draw_dib.h"
@@ -59,8 +60,11 @@ struct CompileRenderer {
   std::function<void(NormalCompile&)> closeSources;
   std::function<void(NormalCompile&)> end;
 };
-// Installs the renderer the compiles use; returns the one it replaces.
+// Installs the renderer the compiles use; returns the one it replaces. At start the compiles use
+// TimelineRenderer().
 CompileRenderer SetCompileRenderer(CompileRenderer renderer);
+// The frame renderer of the timeline (ComposeFrame with its source cache), as the compiles use it.
+CompileRenderer TimelineRenderer();
 
 // The outputs and passes of other parts of the compile; each returns false after its message
 // (the compile then fails with -1). Empty: not available.
@@ -131,6 +135,7 @@ class NormalCompile {
   HGLOBAL frame24 = 0;
   HGLOBAL frame8 = 0;
   HGLOBAL outputBlock = 0;  // the compressor's output format, then room for one frame
+  std::vector<BYTE> streamFormat;  // the video stream's format as set (direct copy compares it)
   DWORD formatSize = 0;
   DWORD maxFrameSize = 0;
   HIC compressor = nullptr;

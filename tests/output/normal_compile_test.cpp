@@ -548,3 +548,68 @@ TEST_F(NormalCompileTest, CopiedFramesAreTheSourcesPacketsAndTheNextComposedFram
 }
 
 }  // namespace
+
+#include "imaging/rgb_dib.h"
+#include "platform/imagelib/imagelib.h"
+#include "tests/model/event_chain_check.h"
+
+namespace {
+
+using namespace compiletest;
+
+// A solid still picture file of the colour.
+std::string SolidPicture(const TempDir& dir, const std::string& name, BYTE r, BYTE g, BYTE b) {
+  const LONG w = 8, h = 6;
+  std::vector<BYTE> dib(40 + DibStride(w, 24) * h);
+  BITMAPINFOHEADER hd;
+  hd.biSize = 40;
+  hd.biWidth = w;
+  hd.biHeight = h;
+  hd.biPlanes = 1;
+  hd.biBitCount = 24;
+  hd.biSizeImage = DibStride(w, 24) * h;
+  std::memcpy(dib.data(), &hd, 40);
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) {
+      BYTE* p = dib.data() + 40 + y * DibStride(w, 24) + x * 3;
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+    }
+  }
+  const std::string path = dir.file(name);
+  const IMGHANDLE image = ImgFromDib(dib.data(), dib.size());
+  EXPECT_GE(image, 0);
+  EXPECT_EQ(ImgSave(image, path, kImgSaveByExtension), 0);
+  ImgFree(image);
+  return path;
+}
+
+TEST_F(NormalCompileTest, TimelineOfStillsCompilesToItsColoursExactly) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  SetCompileRenderer(TimelineRenderer());
+  const BYTE colours[3][3] = {{200, 30, 40}, {10, 220, 90}, {250, 250, 5}};
+  for (int i = 0; i < 3; ++i) {
+    const std::string still = SolidPicture(dir, "still" + std::to_string(i) + ".bmp", colours[i][0], colours[i][1],
+                                           colours[i][2]);
+    ASSERT_NE(AddTestClip(doc.eventList, 1, i * 400, (i + 1) * 400, still.c_str()), nullptr);
+  }
+  for (WORD bits : {24, 83}) {
+    SCOPED_TRACE(bits);
+    app->makeMovie.VBitsPerPixel = bits;
+    const std::string out = dir.file("stills.avi");
+    ASSERT_EQ(Compile(0, 1200, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(18, out)); }), 1);
+    const std::string decoded = DecodeRgb(out);
+    ASSERT_EQ(decoded.size(), 18u * 64 * 48 * 3);
+    for (std::size_t k = 0; k < 18; ++k) {
+      const LONG t = CompileFrameTime(0, 15, static_cast<LONG>(k));
+      const BYTE* c = colours[t / 400];
+      for (std::size_t p = 0; p < 64 * 48; p += 97) {
+        const char* px = decoded.data() + (k * 64 * 48 + p) * 3;
+        ASSERT_TRUE(BYTE(px[0]) == c[0] && BYTE(px[1]) == c[1] && BYTE(px[2]) == c[2]) << "frame " << k;
+      }
+    }
+  }
+}
+
+}  // namespace
