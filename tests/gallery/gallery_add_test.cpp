@@ -333,3 +333,55 @@ TEST(GalleryCaption, NamesAndTitles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GalleryAddTest, LongPathsSurviveWritesCopiesAndReopening) {
+  const std::string folder = dir.path() + "/" + std::string(100, 'f');
+  ASSERT_TRUE(MakeDirectories(folder));
+  const std::string media = folder + "/SOMMER-ÄRGER-ÜBER-Å.BMP";
+  ASSERT_TRUE(galmedia::WriteBmp(media, 30, 20));
+  {
+    GalleryAddBatch batch(gallery.root, gallery.file);
+    ASSERT_EQ(batch.Add(media), kAddDone);
+    ASSERT_EQ(batch.Finish(), 1);
+  }
+  const GalleryEntry* clip = Node()->next;
+  EXPECT_EQ(clip->fileInfo->path, media);
+  const std::string record = Record(0);
+  EXPECT_EQ(record.substr(25655, 4), "LPTH");
+  EXPECT_EQ(galfix::Get16(record, 25655 + 4), media.size());
+  EXPECT_EQ(record.substr(25655 + 6, media.size()), media);
+  EXPECT_EQ(record[25655 + 6 + media.size()], '\0');
+
+  // Reopened, copied, and converted from an older file made of the same record.
+  CloseGalleryDocumentFile(&gallery, true);
+  ASSERT_EQ(OpenGalleryDocumentFile(path, &gallery), 1);
+  std::string p;
+  GetEntryPath(Node()->next, &p);
+  EXPECT_EQ(p, media);
+  EXPECT_EQ(Node()->next->notAccessible, 0);
+  CFile copy;
+  ASSERT_TRUE(copy.Open(dir.file("copy.gy"), CFile::modeCreate | CFile::modeReadWrite));
+  ASSERT_EQ(CopyGalleryRecords(Node(), gallery.file, &copy), 1);
+  copy.Close();
+  EXPECT_EQ(ReadFileBytes(dir.file("copy.gy")).substr(194, 50535), record);
+
+  std::string older(170, '\0');
+  galfix::Put32(older, 0, 170 + 50535);
+  galfix::Put32(older, 4, 170);
+  galfix::Put16(older, 168, 1);
+  const std::string oldPath = dir.write("old.gy", older + record);
+  OpenedGallery converted;
+  ASSERT_EQ(OpenGalleryDocumentFile(oldPath, &converted), 1);
+  GetEntryPath(FirstChild(converted.root)->next, &p);
+  EXPECT_EQ(p, media);
+  CloseGalleryDocumentFile(&converted, true);
+  ASSERT_EQ(OpenGalleryDocumentFile(oldPath, &converted), 1);
+  GetEntryPath(FirstChild(converted.root)->next, &p);
+  EXPECT_EQ(p, media);
+  EXPECT_EQ(FirstChild(converted.root)->next->notAccessible, 0);
+  CloseGalleryDocumentFile(&converted, false);
+}
+
+}  // namespace
