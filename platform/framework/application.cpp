@@ -8,6 +8,7 @@
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/file_dialog.h"
 #include "platform/framework/help.h"
+#include "platform/framework/printing.h"
 #include "platform/framework/message_box_service.h"
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window.h"
@@ -97,6 +98,8 @@ BOOL WalkPreTranslateTree(MSG* msg) {
   return FALSE;
 }
 
+void CWinApp::OnFilePrintSetup() { RunFilePrintSetup(m_pMainWnd); }
+
 void CWinApp::WinHelp(std::uintptr_t data, UINT command) { ::WinHelp(m_pMainWnd, kProgramHelpFile, command, data); }
 
 int RunApplication(CWinApp& app) {
@@ -104,6 +107,7 @@ int RunApplication(CWinApp& app) {
   InstallQtFileDialogService();
   InstallQtColorDialogService();
   InstallHelpWindowService();
+  InstallQtPrintDialogService();
   if (!app.InitInstance()) return app.ExitInstance();
   return app.Run();
 }

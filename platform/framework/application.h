@@ -38,6 +38,8 @@ class CWinApp : public CCmdTarget {
   // own here, so these only record the colours.
   void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));
   BOOL Enable3dControls() { return TRUE; }
+  // The page set-up dialog for the application's printer (command 57606).
+  void OnFilePrintSetup();
   // Help on the program's help file (help.h), for the main window.
   void WinHelp(std::uintptr_t data, UINT command = 0x0001);
 

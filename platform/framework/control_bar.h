@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/framework/core/command_ids.h"  // AFX_IDW_TOOLBAR, AFX_IDW_STATUS_BAR
 #include "platform/framework/window.h"
 
 // Bar styles (the low word beside the window styles).
@@ -17,9 +18,6 @@ constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
 constexpr DWORD CBRS_TOP = CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM;
 constexpr DWORD CBRS_BOTTOM = CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP;
 
-// The id the framework gives a frame's toolbar and status bar by default.
-constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
-constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
 
 class CCmdUI;
 

@@ -17,10 +17,8 @@ constexpr UINT SBPS_POPOUT = 0x0200;
 constexpr UINT SBPS_DISABLED = 0x0400;
 constexpr UINT SBPS_STRETCH = 0x0800;
 
-// An indicator without text of its own.
-constexpr UINT ID_SEPARATOR = 0;
-// The idle prompt ("Ready").
-constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
+// ID_SEPARATOR (an indicator without text of its own) and AFX_IDS_IDLEMESSAGE (the idle prompt,
+// "Ready") are in core/command_ids.h.
 // wParam: a string id whose first line shows (0: lParam is a const char* text instead).
 constexpr UINT WM_SETMESSAGESTRING = 0x0362;
 

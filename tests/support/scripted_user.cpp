@@ -6,7 +6,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPrinter>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window.h"
@@ -17,6 +19,7 @@ ScriptedUser::ScriptedUser() {
   previousFiles_ = SetFileDialogService(this);
   previousColors_ = SetColorDialogService(&colors_);
   previousHelp_ = SetHelpService(&help_);
+  previousPrinting_ = SetPrintDialogService(&printing_);
   previousOpen_ = CDialog::SetOpenHook([this](CDialog& d) { opened(d); });
   previousIdle_ = CDialog::SetModalIdleHook([this](CDialog& d) { return idle(d); });
   frameworktest::ResetPumpCount();
@@ -30,6 +33,10 @@ ScriptedUser::~ScriptedUser() {
   SetFileDialogService(previousFiles_);
   SetColorDialogService(previousColors_);
   SetHelpService(previousHelp_);
+  SetPrintDialogService(previousPrinting_);
+  EXPECT_TRUE(printSteps_.empty()) << printSteps_.size() << " expected print dialog(s) never opened";
+  EXPECT_TRUE(previewSteps_.empty()) << previewSteps_.size() << " expected print preview(s) never opened";
+  EXPECT_TRUE(pageSetupSteps_.empty()) << pageSetupSteps_.size() << " expected page set-up(s) never opened";
   EXPECT_TRUE(colorSteps_.empty()) << colorSteps_.size() << " expected colour dialog(s) never opened";
   for (const auto& [id, steps] : dialogSteps_) {
     EXPECT_TRUE(steps.empty()) << steps.size() << " step(s) for dialog " << id << " never ran: the dialog did not open";
@@ -88,6 +95,66 @@ void ScriptedUser::Colors::Run(CColorDialog& d) {
   user_.colorSteps_.pop_front();
   step(d);
   EXPECT_TRUE(d.IsEnded()) << "the colour dialog step did not end the dialog";
+}
+
+ScriptedUser& ScriptedUser::PrintToFile(const std::string& pdf, UINT from, UINT to) {
+  printSteps_.push_back([pdf, from, to](QPrinter& printer, CPrintInfo& info) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    if (from != 0) {
+      info.SetFromToPage(std::max(from, info.GetMinPage()), std::min(to, info.GetMaxPage()));
+    } else {
+      info.SetFromToPage(info.GetMinPage(), info.GetMaxPage());
+    }
+    return true;
+  });
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::CancelPrintDialog() {
+  printSteps_.push_back([](QPrinter&, CPrintInfo&) { return false; });
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::OnPrintPreview(std::function<void(PrintPreviewJob&)> step) {
+  previewSteps_.push_back(std::move(step));
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::OnPageSetup(std::function<void(QPrinter&)> step) {
+  pageSetupSteps_.push_back(std::move(step));
+  return *this;
+}
+
+bool ScriptedUser::Printing::RunPrintDialog(QPrinter& printer, CPrintInfo& info, CWnd*) {
+  user_.printDialogs_.emplace_back(info.GetMinPage(), info.GetMaxPage());
+  if (user_.printSteps_.empty()) {
+    ADD_FAILURE() << "unexpected print dialog";
+    return false;
+  }
+  auto step = std::move(user_.printSteps_.front());
+  user_.printSteps_.pop_front();
+  return step(printer, info);
+}
+
+void ScriptedUser::Printing::RunPrintPreview(PrintPreviewJob& job) {
+  if (user_.previewSteps_.empty()) {
+    ADD_FAILURE() << "unexpected print preview";
+    return;
+  }
+  auto step = std::move(user_.previewSteps_.front());
+  user_.previewSteps_.pop_front();
+  step(job);
+}
+
+void ScriptedUser::Printing::RunPageSetup(QPrinter& printer, CWnd*) {
+  if (user_.pageSetupSteps_.empty()) {
+    ADD_FAILURE() << "unexpected page set-up dialog";
+    return;
+  }
+  auto step = std::move(user_.pageSetupSteps_.front());
+  user_.pageSetupSteps_.pop_front();
+  step(printer);
 }
 
 ScriptedUser& ScriptedUser::CancelFileDialog() {
@@ -213,6 +280,15 @@ class UnscriptedColorDialogs : public ColorDialogService {
     d.Cancel();
   }
 };
+class UnscriptedPrintDialogs : public PrintDialogService {
+ public:
+  bool RunPrintDialog(QPrinter&, CPrintInfo&, CWnd*) override {
+    ADD_FAILURE() << "unexpected print dialog (no scripted user)";
+    return false;
+  }
+  void RunPrintPreview(PrintPreviewJob&) override { ADD_FAILURE() << "unexpected print preview (no scripted user)"; }
+  void RunPageSetup(QPrinter&, CWnd*) override { ADD_FAILURE() << "unexpected page set-up (no scripted user)"; }
+};
 }  // namespace
 
 void InstallUnscriptedUser() {
@@ -220,6 +296,8 @@ void InstallUnscriptedUser() {
   SetFileDialogService(&files);
   static UnscriptedColorDialogs colors;
   SetColorDialogService(&colors);
+  static UnscriptedPrintDialogs printing;
+  SetPrintDialogService(&printing);
   CDialog::SetOpenHook([](CDialog& d) {
     if (!d.IsModal()) return;
     ADD_FAILURE() << "unexpected dialog " << d.GetTemplateId() << " (\"" << d.GetTemplate().caption

@@ -16,6 +16,7 @@
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/help.h"
+#include "platform/framework/printing.h"
 #include "platform/framework/file_dialog.h"
 #include "tests/support/scripted_messages.h"
 
@@ -70,6 +71,14 @@ class ScriptedUser : public FileDialogService {
     std::array<COLORREF, 16> custom;
   };
   const std::vector<ShownColorDialog>& colorDialogs() const { return colorDialogs_; }
+  // The next print dialog prints to the PDF file (the pages from to to; 0, 0: all), or is
+  // cancelled. The next preview or page set-up runs the step.
+  ScriptedUser& PrintToFile(const std::string& pdf, UINT from = 0, UINT to = 0);
+  ScriptedUser& CancelPrintDialog();
+  ScriptedUser& OnPrintPreview(std::function<void(PrintPreviewJob&)> step);
+  ScriptedUser& OnPageSetup(std::function<void(QPrinter&)> step);
+  // The page ranges the print dialogs offered (min, max).
+  const std::vector<std::pair<UINT, UINT>>& printDialogs() const { return printDialogs_; }
   // Every help request, in order (the help window does not open).
   const std::vector<HelpRequest>& helpCalls() const { return helpCalls_; }
 
@@ -101,7 +110,24 @@ class ScriptedUser : public FileDialogService {
     ScriptedUser& user_;
   };
 
+  class Printing : public PrintDialogService {
+   public:
+    explicit Printing(ScriptedUser& user) : user_(user) {}
+    bool RunPrintDialog(QPrinter& printer, CPrintInfo& info, CWnd* owner) override;
+    void RunPrintPreview(PrintPreviewJob& job) override;
+    void RunPageSetup(QPrinter& printer, CWnd* owner) override;
+
+   private:
+    ScriptedUser& user_;
+  };
+
   ScriptedMessages messages_;
+  Printing printing_{*this};
+  std::deque<std::function<bool(QPrinter&, CPrintInfo&)>> printSteps_;
+  std::deque<std::function<void(PrintPreviewJob&)>> previewSteps_;
+  std::deque<std::function<void(QPrinter&)>> pageSetupSteps_;
+  std::vector<std::pair<UINT, UINT>> printDialogs_;
+  PrintDialogService* previousPrinting_ = nullptr;
   Colors colors_{*this};
   Help help_{*this};
   std::deque<ColorDialogStep> colorSteps_;
