@@ -31,6 +31,21 @@ std::vector<BYTE> FfmpegFrame(const std::string& path, int index) {
   return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
+std::vector<std::vector<BYTE>> FfmpegFrames(const std::string& path, int width, int height, int cfrFps) {
+  TempDir dir;
+  const std::string raw = dir.file("frames.rgb");
+  const std::string timing = cfrFps > 0 ? "-vsync cfr -r " + std::to_string(cfrFps) : "-vsync 0";
+  if (!Ffmpeg("-i '" + path + "' " + timing + " -f rawvideo -pix_fmt rgb24 '" + raw + "'")) return {};
+  const std::string bytes = ReadFileBytes(raw);
+  const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+  std::vector<std::vector<BYTE>> frames;
+  for (std::size_t at = 0; size > 0 && at + size <= bytes.size(); at += size) {
+    frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+  }
+  return frames;
+}
+
 int MaxDifference(const BYTE* dib, const std::vector<BYTE>& rgb, int width, int height) {
   BITMAPINFOHEADER h;
   std::memcpy(&h, dib, sizeof h);
