@@ -13,14 +13,7 @@ constexpr int kW = 640, kH = 480;
 
 std::vector<BYTE> Picture(unsigned seed) {
   std::vector<BYTE> dib(PackedDibBytes(kW, kH));
-  BITMAPINFOHEADER h;
-  h.biSize = 40;
-  h.biWidth = kW;
-  h.biHeight = kH;
-  h.biPlanes = 1;
-  h.biBitCount = 24;
-  h.biSizeImage = static_cast<DWORD>(dib.size() - 40);
-  std::memcpy(dib.data(), &h, sizeof h);
+  WritePackedDibHeader(dib.data(), kW, kH);
   unsigned s = seed;
   for (std::size_t i = 40; i < dib.size(); ++i) dib[i] = static_cast<BYTE>((s = s * 1103515245u + 12345u) >> 16);
   return dib;

@@ -348,6 +348,26 @@ std::size_t PackedDibBytes(int width, int height) {
   return 40 + static_cast<std::size_t>(DibStride(width, 24)) * static_cast<std::size_t>(height);
 }
 
+void WritePackedDibHeader(void* dib, int width, int height) {
+  BITMAPINFOHEADER h;
+  h.biSize = 40;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biSizeImage = static_cast<DWORD>(PackedDibBytes(width, height) - 40);
+  std::memcpy(dib, &h, sizeof h);
+}
+
+EffectPicture OutputPictureOf(void* output, void* input) {
+  EffectPicture out = PictureOfDib(output);
+  if (!out && output != nullptr && PictureOfDib(input)) {
+    std::memcpy(output, input, 40);
+    out = PictureOfDib(output);
+  }
+  return out;
+}
+
 EffectPicture PictureOfDib(void* dib) {
   EffectPicture p;
   if (dib == nullptr) return p;
@@ -495,11 +515,7 @@ short EFFECTSHELL(WORD, short, float position, void* input, void*, void* output,
                   const BRL_FILTERS* chain, float fps, LONG time, void* frame, const BRL_CALLBACK_PROCS* callbacks) {
   EffectRequest request;
   request.input = PictureOfDib(input);
-  request.output = PictureOfDib(output);
-  if (request.input && output != nullptr && !request.output) {
-    std::memcpy(output, input, 40);
-    request.output = PictureOfDib(output);
-  }
+  request.output = OutputPictureOf(output, input);
   if (mask1 != nullptr && mask2 != nullptr) {
     request.mask = PictureOfDib(mask2);
     request.scratch = PictureOfDib(mask1);
@@ -544,11 +560,7 @@ short EFFECTSHELLX(WORD, short, float percent, void* input, void* output, void* 
                    const BRL_CALLBACK_PROCS* callbacks) {
   EffectRequest request;
   request.input = PictureOfDib(input);
-  request.output = PictureOfDib(output);
-  if (request.input && output != nullptr && !request.output) {
-    std::memcpy(output, input, 40);
-    request.output = PictureOfDib(output);
-  }
+  request.output = OutputPictureOf(output, input);
   if (record != nullptr && record->maskFlag == 1 && mask2 != nullptr) {
     request.mask = PictureOfDib(mask2);
     request.scratch = PictureOfDib(mask1);

@@ -51,6 +51,11 @@ struct EffectPicture {
 EffectPicture PictureOfDib(void* dib);
 // The byte size of a packed 24-bit DIB of the size.
 std::size_t PackedDibBytes(int width, int height);
+// Writes the 40-byte header of a packed 24-bit DIB of the size (the block holds PackedDibBytes).
+void WritePackedDibHeader(void* dib, int width, int height);
+// The view of an output picture: when its header is not usable it gets the input's header first
+// (the output is always filled).
+EffectPicture OutputPictureOf(void* output, void* input);
 
 // One run of a chain.
 struct EffectRequest {

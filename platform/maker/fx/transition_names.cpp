@@ -159,16 +159,7 @@ std::vector<BYTE> TransitionIcon(int iconId) {
   if (row == nullptr) return {};
   const int w = kTransitionIconWidth, h = kTransitionIconHeight;
   std::vector<BYTE> a(PackedDibBytes(w, h)), b(a.size()), out(a.size());
-  for (std::vector<BYTE>* dib : {&a, &b, &out}) {
-    BITMAPINFOHEADER header;
-    header.biSize = 40;
-    header.biWidth = w;
-    header.biHeight = h;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biSizeImage = static_cast<DWORD>(dib->size() - 40);
-    std::memcpy(dib->data(), &header, sizeof header);
-  }
+  for (std::vector<BYTE>* dib : {&a, &b, &out}) WritePackedDibHeader(dib->data(), w, h);
   std::memset(a.data() + 40, 48, a.size() - 40);
   std::memset(b.data() + 40, 224, b.size() - 40);
   // The light field gets a little pattern, so that moves show.

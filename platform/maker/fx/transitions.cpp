@@ -514,11 +514,7 @@ short RunWipe(float percent, void* a, void* b, void* output, void* mask, const B
   TransitionRequest request;
   request.a = PictureOfDib(a);
   request.b = PictureOfDib(b);
-  request.output = PictureOfDib(output);
-  if (request.a && output != nullptr && !request.output) {
-    std::memcpy(output, a, 40);
-    request.output = PictureOfDib(output);
-  }
+  request.output = OutputPictureOf(output, a);
   request.scratch = PictureOfDib(mask);
   request.percent = percent;
   request.chain = chain;

@@ -173,6 +173,14 @@ TEST_F(EffectCore, MasksNotWantedAreNotWritten) {
   EXPECT_EQ(std::vector<BYTE>(18, 7), mask1.pixels());
   EXPECT_EQ(std::vector<BYTE>(18, 9), mask2.pixels());
   EXPECT_EQ(245, out.at(0, 0)[2]);
+  // With the flag set the coverage goes into the second mask.
+  Chain half;
+  half.add(1500)->paramList->shortValues[4] = 50;
+  mask2.fillGrey(128);
+  record.maskFlag = 1;
+  EFFECTSHELLX(0, 1500, 0.0f, in.data(), out.data(), mask1.data(), mask2.data(), nullptr, half.head(), 25.0f,
+               1000, &record, nullptr);
+  EXPECT_EQ(std::vector<BYTE>(18, 64), mask2.pixels());
 }
 
 TEST_F(EffectCore, HostileRecordsStayInsideThePicture) {

@@ -47,14 +47,7 @@ TEST(EffectKeys, GradientRampsOneStepPerColumn) {
   Dib in(129, 2), out(129, 2), mask(129, 2);
   mask.fillGrey(128);
   Chain chain;
-  FilterNode* n = chain.add(4020);
-  FilterParam* p = n->paramList;
-  p->shortValues[2] = 0;
-  p->shortValues[3] = 100;
-  p->shortValues[4] = 90;
-  p->shortValues[6] = 100;
-  p->shortValues[10] = 0;
-  p->shortValues[11] = 50;
+  SetShorts(chain.add(4020)->paramList, {{2, 0}, {3, 100}, {4, 90}, {6, 100}, {10, 0}, {11, 50}});
   ASSERT_EQ(0, RunChain(in, out, chain.head(), 0.0f, &mask));
   for (int x = 0; x < 129; ++x) EXPECT_EQ(x, mask.at(x, 1)[0]) << x;
 }

@@ -85,14 +85,7 @@ struct EffectWipe {
 
 FilterNode* AddSweep(Chain& chain) {
   FilterNode* g = chain.add(4020);
-  FilterParam* p = g->paramList;
-  p->shortValues[2] = 100;
-  p->shortValues[3] = 0;
-  p->shortValues[4] = 90;
-  p->shortValues[6] = 100;
-  p->shortValues[5] = 1;
-  p->shortValues[10] = 0;
-  p->shortValues[11] = 50;
+  SetShorts(g->paramList, {{2, 100}, {3, 0}, {4, 90}, {6, 100}, {5, 1}, {10, 0}, {11, 50}});
   return g;
 }
 

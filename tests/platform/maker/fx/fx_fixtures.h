@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -12,14 +14,7 @@
 class Dib {
  public:
   Dib(int width, int height) : width_(width), height_(height), bytes_(PackedDibBytes(width, height)) {
-    BITMAPINFOHEADER h;
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biSizeImage = static_cast<DWORD>(bytes_.size() - 40);
-    std::memcpy(bytes_.data(), &h, sizeof h);
+    WritePackedDibHeader(bytes_.data(), width, height);
   }
   void* data() { return bytes_.data(); }
   EffectPicture view() { return PictureOfDib(bytes_.data()); }
@@ -133,6 +128,11 @@ class Chain {
   std::vector<KeyframeNode*> keys_;
   std::vector<BitmapListEntry*> bitmaps_;
 };
+
+// Sets short values of a record: {slot, value} pairs.
+inline void SetShorts(FilterParam* p, std::initializer_list<std::pair<int, int>> values) {
+  for (auto [slot, value] : values) p->shortValues[slot] = static_cast<std::int16_t>(value);
+}
 
 // Runs a chain over the input through EFFECTSHELL, with masks when `mask` is given.
 inline int RunChain(Dib& in, Dib& out, FilterNode* chain, float percent = 0.0f, Dib* mask = nullptr,

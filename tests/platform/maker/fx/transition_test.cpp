@@ -351,3 +351,18 @@ TEST(Transitions, ABorderLinesTheEdgeOfAMovingB) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transitions, ANodeWithoutParametersDrawsWithTheDefaults) {
+  Dib a(8, 8), b(8, 8), withDefaults(8, 8), bare(8, 8);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  ASSERT_EQ(0, Wipe(405, 50.0f, a, b, withDefaults));
+  Chain chain;
+  chain.add(405, false);
+  ASSERT_EQ(0, Wipe(405, 50.0f, a, b, bare, &chain));
+  EXPECT_EQ(withDefaults.pixels(), bare.pixels());
+}
+
+}  // namespace
