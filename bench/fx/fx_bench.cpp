@@ -36,7 +36,7 @@ void Effect(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 // One effect of each family: colour, neighbourhood, warp, light, keys, transforms.
-BENCHMARK(Effect)->Arg(3100)->Arg(1304)->Arg(1900)->Arg(1940)->Arg(3190)->Arg(1530)->Arg(4001)->Unit(benchmark::kMillisecond);
+BENCHMARK(Effect)->Arg(3100)->Arg(1304)->Arg(1900)->Arg(1940)->Arg(3190)->Arg(1530)->Arg(4001)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Transition(benchmark::State& state) {
   const int id = static_cast<int>(state.range(0));
@@ -54,6 +54,6 @@ void Transition(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 // A blend (the dissolve), an order map, a move, a 3-D shape and Mosaic.
-BENCHMARK(Transition)->Arg(72)->Arg(301)->Arg(501)->Arg(937)->Arg(971)->Unit(benchmark::kMillisecond);
+BENCHMARK(Transition)->Arg(72)->Arg(301)->Arg(501)->Arg(937)->Arg(971)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
