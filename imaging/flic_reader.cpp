@@ -6,6 +6,7 @@
 
 #include "platform/win/bytes.h"
 #include "platform/win/files.h"
+#include "platform/win/frame_limits.h"
 #include "platform/win/global_memory.h"
 
 namespace {
@@ -346,9 +347,11 @@ int FlicOpen(FlicReader* r, const char* path) {
       r->header.width == 0 || r->header.height == 0) {
     return kFlicNotFlic;
   }
+  // A tiny file may claim a huge frame: beyond the movie readers' limit it is a bad file.
+  if (!FrameSizeAllowed(r->header.width, r->header.height)) return kFlicNotFlic;
 
   const DWORD stride = StrideFor(r->header.width);
-  const DWORD imageBytes = stride * r->header.height;
+  const DWORD imageBytes = static_cast<DWORD>(static_cast<std::uint64_t>(stride) * r->header.height);
   const HGLOBAL h = GlobalAlloc(GHND, static_cast<DWORD>(kImageHeadBytes) + imageBytes);
   BYTE* image = h == 0 ? nullptr : static_cast<BYTE*>(GlobalLock(h));
   if (image == nullptr) {

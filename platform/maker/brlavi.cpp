@@ -7,6 +7,7 @@
 #include "platform/imagelib/imagelib.h"
 #include "platform/maker/brlavi_internal.h"
 #include "platform/win/files.h"
+#include "platform/win/frame_limits.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/paths.h"
 
@@ -94,7 +95,7 @@ bool FlicFormat(const char* path, BITMAPINFOHEADER* bi) {
   bi->biPlanes = 1;
   bi->biBitCount = 8;
   bi->biCompression = BI_RGB;
-  bi->biSizeImage = FlicStride(&f.reader) * f.reader.header.height;
+  bi->biSizeImage = static_cast<DWORD>(static_cast<std::uint64_t>(FlicStride(&f.reader)) * f.reader.header.height);
   bi->biClrUsed = 256;
   return true;
 }
@@ -107,7 +108,8 @@ void* FlicFrame(const char* path, LONG frame) {
   for (LONG i = 0; i <= frame; ++i)
     if (FlicReadFrame(&f.reader) < 0) return nullptr;
   const int w = f.reader.header.width, h = f.reader.header.height;
-  const std::size_t stride = ((static_cast<std::size_t>(w) * 24 + 31) / 32) * 4;
+  if (!FrameSizeAllowed(w, h)) return nullptr;
+  const std::uint64_t stride = ((static_cast<std::uint64_t>(w) * 24 + 31) / 32) * 4;
   const HGLOBAL block = GlobalAlloc(GHND, static_cast<DWORD>(sizeof(BITMAPINFOHEADER) + stride * h));
   auto* p = static_cast<std::uint8_t*>(GlobalLock(block));
   if (p == nullptr) {
@@ -127,7 +129,7 @@ void* FlicFrame(const char* path, LONG frame) {
   const DWORD srcStride = FlicStride(&f.reader);
   for (int y = 0; y < h; ++y) {
     const BYTE* src = rows + static_cast<std::size_t>(f.reader.originY + y) * srcStride + f.reader.originX;
-    std::uint8_t* dst = p + sizeof bi + stride * static_cast<std::size_t>(h - 1 - y);
+    std::uint8_t* dst = p + sizeof bi + stride * static_cast<std::uint64_t>(h - 1 - y);
     for (int x = 0; x < w; ++x) {
       const RGBQUAD& c = colours[src[x]];
       dst[3 * x] = c.rgbBlue;

@@ -4,6 +4,7 @@
 
 #include "platform/imagelib/imagelib.h"
 #include "platform/maker/brlavi_internal.h"
+#include "platform/win/frame_limits.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/numbered_names.h"
 
@@ -17,6 +18,20 @@ HGLOBAL LoadDib24(const std::string& path) {
   HGLOBAL h = 0;
   if (ImgPromoteTo24(img) >= 0) h = ImgGetDib(img, nullptr, nullptr, nullptr);
   ImgFree(img);
+  // A sequence's frames are movie frames: a picture beyond the movie readers' limit is refused.
+  BITMAPINFOHEADER bi;
+  bool ok = false;
+  {
+    GlobalLockGuard lock(h);
+    if (lock && GlobalSize(h) >= sizeof bi) {
+      std::memcpy(&bi, lock.get(), sizeof bi);
+      ok = FrameSizeAllowed(bi.biWidth, bi.biHeight);
+    }
+  }
+  if (!ok && h != 0) {
+    GlobalFree(h);
+    h = 0;
+  }
   return h;
 }
 
@@ -34,8 +49,8 @@ void* Weave(HGLOBAL evenRows, HGLOBAL oddRows) {
     return nullptr;
   const std::size_t stride = Stride24(ha.biWidth);
   const std::size_t rows = static_cast<std::size_t>(ha.biHeight);
-  const std::uint64_t total = sizeof(BITMAPINFOHEADER) + stride * rows * 2;
-  if (total > 0xFFFFFFFFu) return nullptr;
+  const std::uint64_t total = sizeof(BITMAPINFOHEADER) + static_cast<std::uint64_t>(stride) * rows * 2;
+  if (!FrameSizeAllowed(ha.biWidth, 2LL * ha.biHeight) || total > 0xFFFFFFFFu) return nullptr;
   const HGLOBAL out = GlobalAlloc(GHND, static_cast<DWORD>(total));
   auto* p = static_cast<std::uint8_t*>(GlobalLock(out));
   if (p == nullptr) {

@@ -12,12 +12,12 @@ extern "C" {
 #include "platform/vfw/codec_tags.h"
 #include "platform/vfw/scaler.h"
 #include "platform/win/bytes.h"
+#include "platform/win/frame_limits.h"
 
 namespace vfwcodec {
 
 namespace {
 
-constexpr LONG kMaxDimension = 16384;
 
 BITMAPINFOHEADER ReadHeader(const std::vector<BYTE>& f) {
   ByteReader r(f);
@@ -51,12 +51,7 @@ std::vector<RGBQUAD> ReadPalette(const std::vector<BYTE>& f, const BITMAPINFOHEA
   return pal;
 }
 
-// A frame of at most 16384 pixels a side and 4096 x 4096 pixels in all (a hostile header asks for
-// no more memory than that).
-bool SizeOk(LONG w, LONG h) {
-  if (w <= 0 || w > kMaxDimension || h == 0 || h < -kMaxDimension || h > kMaxDimension) return false;
-  return static_cast<long long>(w) * std::abs(h) <= 4096LL * 4096LL;
-}
+bool SizeOk(LONG w, LONG h) { return FrameSizeAllowed(w, h); }
 
 // ---- uncompressed DIB ------------------------------------------------------------------------
 class DibDecoder : public FrameDecoder {

@@ -8,6 +8,7 @@
 
 #include "platform/vfw/avi_internal.h"
 #include "platform/vfw/decoder.h"
+#include "platform/win/frame_limits.h"
 #include "platform/win/global_memory.h"
 
 class AviFrameGetter {
@@ -115,7 +116,7 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wante
     if (wanted->biWidth > 0 && wanted->biHeight != 0) {
       g->width = wanted->biWidth;
       g->height = std::abs(wanted->biHeight);
-      if (g->width > 16384 || g->height > 16384) return nullptr;
+      if (g->width > kMaxFrameSide || g->height > kMaxFrameSide) return nullptr;
       if ((g->width != g->decoder->width() || g->height != g->decoder->height()) && g->bits != 24) g->bits = 24;
     }
   }

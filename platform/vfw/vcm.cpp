@@ -18,11 +18,11 @@ extern "C" {
 #include "platform/vfw/codec_tags.h"
 #include "platform/vfw/decoder.h"
 #include "platform/vfw/scaler.h"
+#include "platform/win/frame_limits.h"
 
 namespace {
 
 constexpr DWORD kDib = mmioFOURCC('D', 'I', 'B', ' ');
-constexpr LONG kMaxDimension = 16384;
 
 // The codes offered in the settings dialogs, in their order.
 const DWORD kListed[] = {
@@ -86,8 +86,8 @@ const AVCodec* EncoderFor(DWORD code) {
 
 bool InputOk(const BITMAPINFOHEADER* in) {
   if (in == nullptr || in->biSize < 40) return false;
-  if (in->biWidth <= 0 || in->biWidth > kMaxDimension || in->biHeight == 0 || in->biHeight > kMaxDimension ||
-      in->biHeight < -kMaxDimension) {
+  if (in->biWidth <= 0 || in->biWidth > kMaxFrameSide || in->biHeight == 0 || in->biHeight > kMaxFrameSide ||
+      in->biHeight < -kMaxFrameSide) {
     return false;
   }
   switch (in->biBitCount) {

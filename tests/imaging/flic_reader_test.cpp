@@ -131,6 +131,11 @@ TEST_F(FlicReaderTest, OpenFailures) {
   const std::string shortFile = Write("short.flc", Bytes(whole.begin(), whole.begin() + 60));
   const std::string empty = Write("empty.flc", FlicFile(zero, {}));
   const std::string fine = Write("fine.flc", FlicFile(good, {}));
+  // A 163-byte FLI claiming 65535 x 65535 pixels would cost a 4 GiB frame.
+  FileSpec huge = good;
+  huge.type = 0xAF11;
+  huge.width = huge.height = 65535;
+  const std::string hugeFile = Write("huge.fli", FlicFile(huge, {Frame({BlackChunk()})}));
 
   struct Case {
     const char* name;
@@ -144,6 +149,7 @@ TEST_F(FlicReaderTest, OpenFailures) {
       {"type neither FLI nor FLC", wrong, 0, -3, true},
       {"file shorter than a header", shortFile, 0, -3, true},
       {"zero-sized picture", empty, 0, -3, true},
+      {"picture beyond the movie frame limit", hugeFile, 0, -3, true},
       {"no memory for the image", fine, 1, -2, false},
   };
   for (const Case& c : cases) {
@@ -161,6 +167,17 @@ TEST_F(FlicReaderTest, OpenFailures) {
     FlicClose(&r);  // twice is harmless
     EXPECT_EQ(memtest::LiveBlocks(), blocks);
   }
+}
+
+TEST_F(FlicReaderTest, TheLargestFrameStillOpens) {
+  FileSpec spec;
+  spec.width = spec.height = 4096;
+  const std::string path = Write("big.flc", FlicFile(spec, {Frame({BlackChunk()})}));
+  FlicReader r;
+  ASSERT_EQ(FlicOpen(&r, path.c_str()), 0);
+  EXPECT_EQ(FlicReadFrame(&r), 0);
+  EXPECT_EQ(FlicRows(&r)[4096 * 4096 - 1], 0);
+  FlicClose(&r);
 }
 
 TEST_F(FlicReaderTest, ReaderKeepsItsOwnPathAndReopens) {

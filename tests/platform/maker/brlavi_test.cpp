@@ -293,10 +293,15 @@ TEST(BrlaviFlic, DamagedAnimationsFail) {
   wrongType[4] = 0x34;
   std::string noSize = good;
   noSize[8] = noSize[9] = 0;  // width 0
+  // A small file claiming 40000 x 40000 pixels: its 24-bit frame would pass 4 GiB.
+  std::string huge = good;
+  huge[8] = huge[10] = '\x40';
+  huge[9] = huge[11] = '\x9C';
   struct Case {
     const char* name;
     std::string bytes;
-  } cases[] = {{"empty.flc", ""}, {"head.flc", good.substr(0, 100)}, {"type.flc", wrongType}, {"size.flc", noSize}};
+  } cases[] = {{"empty.flc", ""},       {"head.flc", good.substr(0, 100)}, {"type.flc", wrongType},
+               {"size.flc", noSize},    {"huge.flc", huge}};
   for (const Case& c : cases) {
     const std::string path = dir.write(c.name, c.bytes);
     int results[5];
