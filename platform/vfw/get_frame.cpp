@@ -1,8 +1,8 @@
 // The frame getter: frame n of a video stream as a packed DIB. Decoding starts at the key frame
 // at or before n and the decoder's state is kept, so frames read in order cost one decode each.
 
+#include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <unordered_set>
 
@@ -22,8 +22,15 @@ class AviFrameGetter {
   std::size_t headerBytes = 40;
   long long rendered = -1;   // the entry whose picture the block holds
   long long picture = -1;    // the entry of the decoder's current picture
-  long long fed = -1;        // the last entry sent to the decoder
-  std::deque<long long> waiting;  // entries sent whose pictures have not come out yet
+  long long fed = -1;        // the last entry considered for the decoder
+  // Entries sent since the last restart, and the index among them of the last picture out. A
+  // picture belongs to the sample `delay` places before the latest one sent when it comes out
+  // (the decoder's reordering delay), not to the oldest one waiting: after a seek, a decoder may
+  // drop the pictures that need references from before the key frame.
+  std::vector<long long> sent;
+  long long lastOut = -1;
+  long long delay = -1;      // learned from a decode from the stream's first key frame
+  bool fromFirstKey = false;
   bool fresh = true;         // the decoder must start at a key frame
   bool drained = false;
 };
@@ -37,13 +44,102 @@ std::unordered_set<const AviFrameGetter*>& LiveGetters() {
 
 bool IsLive(PGETFRAME g) { return g != nullptr && LiveGetters().count(g) > 0; }
 
-void Restart(AviFrameGetter& g, long long key) {
+long long FirstKey(const AviFrameGetter& g) {
+  const auto& index = g.stream->layout()->index;
+  for (std::size_t e = 0; e < index.size(); ++e)
+    if (index[e].size != 0) return static_cast<long long>(e);
+  return 0;
+}
+
+void Reset(AviFrameGetter& g, long long key) {
   g.decoder->Reset();
-  g.waiting.clear();
+  g.sent.clear();
+  g.lastOut = -1;
   g.fed = key - 1;
   g.picture = -1;
   g.fresh = false;
   g.drained = false;
+  g.fromFirstKey = key <= FirstKey(g);
+}
+
+// Sends the next entry; false at the end of the stream or on a refused sample (failed then says
+// whether it was the one asked for).
+bool SendNext(AviFrameGetter& g, long long t, std::vector<BYTE>& data, bool* failed) {
+  const auto& index = g.stream->layout()->index;
+  *failed = false;
+  while (g.fed + 1 < static_cast<long long>(index.size())) {
+    const long long e = ++g.fed;
+    if (index[static_cast<std::size_t>(e)].size == 0) continue;  // "no change": the picture stays
+    if (avi::ReadEntry(g.stream, static_cast<std::size_t>(e), data) != AVIERR_OK ||
+        !g.decoder->Send(data.data(), data.size())) {
+      if (e == t) {
+        *failed = true;
+        return false;
+      }
+      continue;  // a damaged sample before the one asked for: decoding goes on
+    }
+    g.sent.push_back(e);
+    return true;
+  }
+  return false;
+}
+
+// The decoder's delay: the samples sent after the first key frame's before its picture comes out.
+void LearnDelay(AviFrameGetter& g) {
+  Reset(g, FirstKey(g));
+  std::vector<BYTE> data;
+  g.delay = 0;
+  for (int k = 0; k < 64; ++k) {
+    bool failed = false;
+    if (g.decoder->Receive(&failed)) {
+      g.delay = static_cast<long long>(g.sent.size()) - 1;
+      break;
+    }
+    if (failed || !SendNext(g, -1, data, &failed)) break;
+  }
+  g.fresh = true;
+}
+
+void Restart(AviFrameGetter& g, long long key) {
+  if (g.delay < 0 && key > FirstKey(g)) LearnDelay(g);
+  Reset(g, key);
+}
+
+// Decodes until the current picture is entry t or a later one; false when decoding fails.
+bool DecodeUntil(AviFrameGetter& g, long long t, std::vector<BYTE>& data) {
+  while (g.picture < t) {
+    bool failed = false;
+    if (g.decoder->Receive(&failed)) {
+      const long long latest = static_cast<long long>(g.sent.size()) - 1;
+      if (g.fromFirstKey && g.lastOut < 0 && g.delay < 0) g.delay = latest;
+      long long j = g.lastOut + 1;
+      if (g.delay >= 0 && !g.drained) j = std::max(j, latest - g.delay);
+      if (j > latest) {
+        g.fresh = true;  // more pictures than samples: the state cannot be trusted
+        return false;
+      }
+      g.lastOut = j;
+      g.picture = g.sent[static_cast<std::size_t>(j)];
+      continue;
+    }
+    if (failed) {
+      g.fresh = true;
+      return false;
+    }
+    if (SendNext(g, t, data, &failed)) continue;
+    if (failed) {
+      g.fresh = true;
+      return false;
+    }
+    if (!g.drained) {
+      g.decoder->Drain();
+      g.drained = true;
+    } else {
+      g.fresh = true;
+      return false;
+    }
+  }
+  return true;
 }
 
 // Brings the decoder's current picture to entry t; false when it cannot.
@@ -57,44 +153,18 @@ bool DecodeTo(AviFrameGetter& g, long long t) {
   // (frames read in order need no search for it).
   bool canContinue = !g.fresh && !g.drained && g.picture < t;
   if (canContinue && g.fed < t - 1) canContinue = g.fed >= keyAtOrBefore(t) - 1;
-  if (!canContinue) Restart(g, keyAtOrBefore(t));
+  long long key = keyAtOrBefore(t);
+  if (!canContinue) Restart(g, key);
   std::vector<BYTE> data;
-  while (g.picture < t) {
-    bool failed = false;
-    if (g.decoder->Receive(&failed)) {
-      if (g.waiting.empty()) {
-        g.fresh = true;  // more pictures than samples: the state cannot be trusted
-        return false;
-      }
-      g.picture = g.waiting.front();
-      g.waiting.pop_front();
-      continue;
-    }
-    if (failed) {
-      g.fresh = true;
-      return false;
-    }
-    if (g.fed + 1 < static_cast<long long>(index.size())) {
-      const long long e = ++g.fed;
-      if (index[static_cast<std::size_t>(e)].size == 0) continue;  // "no change": the picture stays
-      if (avi::ReadEntry(g.stream, static_cast<std::size_t>(e), data) != AVIERR_OK ||
-          !g.decoder->Send(data.data(), data.size())) {
-        if (e == t) {
-          g.fresh = true;
-          return false;
-        }
-        continue;  // a damaged sample before the one asked for: decoding goes on
-      }
-      g.waiting.push_back(e);
-    } else if (!g.drained) {
-      g.decoder->Drain();
-      g.drained = true;
-    } else {
-      g.fresh = true;
-      return false;
-    }
+  for (;;) {
+    if (!DecodeUntil(g, t, data)) return false;
+    if (g.picture == t) return true;
+    // Passed over: the picture asked for needs references from before the key frame (a decoder
+    // drops it after a seek). Decoding starts again at the key frame before.
+    if (key <= FirstKey(g)) return false;
+    key = keyAtOrBefore(key - 1);
+    Restart(g, key);
   }
-  return g.picture == t;
 }
 
 }  // namespace

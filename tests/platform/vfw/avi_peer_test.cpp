@@ -106,6 +106,66 @@ TEST_F(AviPeerTest, FilesWrittenByFfmpegDecodeToFfmpegsPixels) {
   }
 }
 
+// Frames with B-frames fetched in a random order equal the same frames of a sequential pass and
+// of ffmpeg's decode: after a seek to a later key frame, the decoder's dropped leading pictures
+// must not shift the count.
+TEST_F(AviPeerTest, RandomAccessWithBFramesEqualsSequentialDecoding) {
+  const PeerCodec codecs[] = {
+      {"mpeg4 -bf 1", "-c:v mpeg4 -bf 1 -g 12", 0},
+      {"mpeg4 -bf 2", "-c:v mpeg4 -bf 2 -g 12", 0},
+      {"h264 with B-frames", "-c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p", 0},
+  };
+  const int w = 320, h = 240, n = 100;
+  for (const PeerCodec& c : codecs) {
+    SCOPED_TRACE(c.name);
+    const std::string avi = dir.file("bframes.avi"), ref = dir.file("bframes.bgr");
+    std::string out;
+    if (RunCommand("ffmpeg -y -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=4 " + std::string(c.args) +
+                       " '" + avi + "'",
+                   &out) != 0) {
+      ADD_FAILURE() << "ffmpeg could not write " << c.name << ": " << out;
+      continue;
+    }
+    ASSERT_EQ(RunCommand("ffmpeg -y -v error -i '" + avi + "' -f rawvideo -pix_fmt bgr24 '" + ref + "'", &out), 0) << out;
+    const std::string pixels = ReadFileBytes(ref);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w) * h * 3 * n);
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIStreamOpenFromFile(&s, avi.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIStreamLength(s), n);
+    const std::size_t frameBytes = static_cast<std::size_t>(RowBytes(w, 24)) * h;
+    std::vector<std::vector<BYTE>> sequential;
+    PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+    ASSERT_NE(g, nullptr);
+    for (int k = 0; k < n; ++k) {
+      auto* dib = static_cast<BYTE*>(AVIStreamGetFrame(g, k));
+      ASSERT_NE(dib, nullptr) << k;
+      sequential.emplace_back(dib + 40, dib + 40 + frameBytes);
+    }
+    AVIStreamGetFrameClose(g);
+    // A fresh getter, 40 frames in a seeded random order.
+    g = AVIStreamGetFrameOpen(s, nullptr);
+    ASSERT_NE(g, nullptr);
+    unsigned seed = 12345;
+    for (int i = 0; i < 40; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const int k = static_cast<int>((seed >> 8) % n);
+      auto* dib = static_cast<BYTE*>(AVIStreamGetFrame(g, k));
+      ASSERT_NE(dib, nullptr) << k;
+      EXPECT_TRUE(std::memcmp(dib + 40, sequential[static_cast<std::size_t>(k)].data(), frameBytes) == 0)
+          << "frame " << k << " (request " << i << ")";
+      std::vector<BYTE> theirs(frameBytes);
+      for (int y = 0; y < h; ++y) {
+        std::memcpy(theirs.data() + static_cast<std::size_t>(y) * RowBytes(w, 24),
+                    pixels.data() + static_cast<std::size_t>(k) * w * h * 3 + static_cast<std::size_t>(h - 1 - y) * w * 3,
+                    static_cast<std::size_t>(w) * 3);
+      }
+      EXPECT_LE(MaxPixelDifference(dib + 40, theirs.data(), w, h), 2) << "frame " << k;
+    }
+    AVIStreamGetFrameClose(g);
+    AVIStreamRelease(s);
+  }
+}
+
 TEST_F(AviPeerTest, AudioWrittenByFfmpegReadsAsFfmpegDecodesIt) {
   const std::string avi = dir.file("sound.avi"), ref = dir.file("sound.pcm");
   std::string out;
