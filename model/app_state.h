@@ -34,6 +34,8 @@ struct AppHooks {
   void (*projectPathChanged)(const std::string& path) = nullptr;
   // The document of a timeline view.
   CTestDoc* (*documentOfView)(CTLEView* view) = nullptr;
+  // Whether any document window (MDI child) remains open.
+  bool (*anyChildWindow)() = nullptr;
 };
 
 struct AppState {

@@ -7,6 +7,7 @@
 #include "model/app_state.h"
 #include "model/event_store.h"
 #include "model/gallery_entry.h"
+#include "platform/win/files.h"
 #include "model/movie_ranges.h"
 #include "model/preview_media.h"
 #include "model/selected_clip.h"
@@ -50,6 +51,13 @@ CTestDoc::~CTestDoc() {
   cyclePathEnd = nullptr;
   FreeSnapshotList(&snapshots);
   FreeStoryboardTimes(&storyboardTimes);
+  if (galleryFile != nullptr) {
+    galleryFile->Close();
+    delete galleryFile;
+    galleryFile = nullptr;
+  }
+  // A document that opened a timeline and never got a frame must not block the next one.
+  if (setTimelineOpen_) App().timelineOpen = 0;
 }
 
 bool CTestDoc::IsGalleryDocument() const {

@@ -45,6 +45,16 @@ class CTestDoc : public CDocument, public DocumentIndexes {
   CTestDoc();
   ~CTestDoc() override;
 
+  // The steps of the document's life (model/test_doc_lifecycle.cpp).
+  void DeleteContents() override;
+  BOOL OnNewDocument() override;
+  BOOL OnOpenDocument(const char* path) override;
+  BOOL OnSaveDocument(const char* path) override;
+  void OnCloseDocument() override;
+  BOOL SaveModified() override;
+  void OnFileSave() override;
+  void OnFileSaveAs() override;
+
   // The kind follows from the template (the application's gallery or timeline template).
   bool IsGalleryDocument() const;
   bool IsTimelineDocument() const;
@@ -140,6 +150,9 @@ class CTestDoc : public CDocument, public DocumentIndexes {
   RECT previewRect;
   IntermediateMovieRange* cyclePath = nullptr;  // visit path of check_cycle
   IntermediateMovieRange* cyclePathEnd = nullptr;
+  // Set by OnNewDocument, cleared by the first successful open or save: the document has no file
+  // of its own yet (whatever its title says).
+  WORD noFileYet = 0;
 
   // The selection chain (model/selection.cpp). Entries are made by NewSelectedClip (or the
   // view's MakeSelectedClip); the count is the caller's except that removing the last entry
@@ -185,6 +198,16 @@ class CTestDoc : public CDocument, public DocumentIndexes {
 
  private:
   int CheckCycle(TimelineEvent* clip, bool* reported);
+  // Saves to path (asking for one first when the document has no file yet and ask is set).
+  BOOL SaveDocumentTo(std::string path, bool ask);
+  BOOL SaveGalleryTo(std::string path, bool ask);
+  BOOL SaveTimelineTo(std::string path, bool ask);
+  BOOL OpenGallery(const std::string& path);
+  BOOL OpenTimeline(const std::string& path);
+  void BuildNewTimeline();
+  BOOL MakeUntitledGallery();
+  // This document set the application's open-timeline flag and clears it when it goes.
+  bool setTimelineOpen_ = false;
   // The time scale and track size as table indexes (values outside the tables count as the
   // nearest end).
   int ScaleIndex() const;
