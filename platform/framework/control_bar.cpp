@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "platform/framework/core/cmd_target.h"
 #include "platform/framework/system_metrics.h"
 #include "platform/framework/window_dc.h"
 
@@ -36,6 +37,22 @@ void CControlBar::DrawBarBackground(CDC* dc) {
   }
   if (barStyle_ & CBRS_BORDER_BOTTOM) {
     dc->FillSolidRect(0, client.bottom - 1, client.right, 1, RGB(0, 0, 0));
+  }
+}
+
+void CControlBar::UpdateItems(CCmdUI& ui, int count, const std::function<UINT(int)>& idAt, BOOL disableIfNoHandler) {
+  CWnd* owner = GetParent();
+  if (owner == nullptr || !IsWindowVisible()) return;
+  ui.m_pOther = this;
+  ui.m_nIndexMax = static_cast<UINT>(count);
+  for (int i = 0; i < count; ++i) {
+    const UINT id = idAt(i);
+    if (id == 0) continue;
+    ui.m_nIndex = static_cast<UINT>(i);
+    ui.m_nID = id;
+    ui.m_bEnableChanged = FALSE;
+    ui.m_bContinueRouting = FALSE;
+    ui.DoUpdate(owner, disableIfNoHandler);
   }
 }
 

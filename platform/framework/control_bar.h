@@ -3,6 +3,7 @@
 // its client window in what is left.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/framework/core/command_ids.h"  // AFX_IDW_TOOLBAR, AFX_IDW_STATUS_BAR
@@ -37,6 +38,9 @@ class CControlBar : public CWnd {
   void OnSize(UINT type, int cx, int cy) override;
   // The bar's background and its border lines (CBRS_BORDER_TOP / _BOTTOM).
   void DrawBarBackground(class CDC* dc);
+  // The idle step of a visible bar: each of its count items with an id (idAt gives 0 for one
+  // without) runs the update step through ui against the owner frame (the parent).
+  void UpdateItems(CCmdUI& ui, int count, const std::function<UINT(int)>& idAt, BOOL disableIfNoHandler);
 
  private:
   DWORD barStyle_ = 0;

@@ -62,21 +62,9 @@ class StatusCmdUI : public CCmdUI {
 }  // namespace
 
 void CStatusBar::OnIdleUpdateCmdUI(BOOL /*disableIfNoHandler*/) {
-  CWnd* owner = GetParent();
-  if (owner == nullptr || !IsWindowVisible()) return;
   StatusCmdUI ui(this);
-  ui.m_pOther = this;
-  ui.m_nIndexMax = static_cast<UINT>(GetCount());
-  for (int i = 0; i < GetCount(); ++i) {
-    const UINT id = panes_[static_cast<std::size_t>(i)].id;
-    if (id == ID_SEPARATOR) continue;
-    ui.m_nIndex = static_cast<UINT>(i);
-    ui.m_nID = id;
-    ui.m_bEnableChanged = FALSE;
-    ui.m_bContinueRouting = FALSE;
-    // A pane shows its text unless a handler says otherwise; a pane without one stays enabled.
-    ui.DoUpdate(owner, FALSE);
-  }
+  // A pane shows its text unless a handler says otherwise; a pane without one stays enabled.
+  UpdateItems(ui, GetCount(), [this](int i) { return panes_[static_cast<std::size_t>(i)].id; }, FALSE);
 }
 
 std::string MessagePromptText(UINT stringId) {

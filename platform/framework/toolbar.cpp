@@ -178,20 +178,11 @@ void CToolBar::OnLButtonUp(UINT /*flags*/, POINT point) {
 }
 
 void CToolBar::OnIdleUpdateCmdUI(BOOL disableIfNoHandler) {
-  CWnd* owner = GetOwnerFrame();
-  if (owner == nullptr || !IsWindowVisible()) return;
   ToolCmdUI ui(this);
-  ui.m_pOther = this;
-  ui.m_nIndexMax = static_cast<UINT>(GetCount());
-  for (int i = 0; i < GetCount(); ++i) {
+  UpdateItems(ui, GetCount(), [this](int i) {
     const Item& item = items_[static_cast<std::size_t>(i)];
-    if (item.style & TBBS_SEPARATOR) continue;
-    ui.m_nIndex = static_cast<UINT>(i);
-    ui.m_nID = item.id;
-    ui.m_bEnableChanged = FALSE;
-    ui.m_bContinueRouting = FALSE;
-    ui.DoUpdate(owner, disableIfNoHandler);
-  }
+    return (item.style & TBBS_SEPARATOR) ? 0u : item.id;
+  }, disableIfNoHandler);
 }
 
 void CToolBar::DrawButton(CDC& dc, const Item& item, const RECT& r) const {

@@ -1,11 +1,14 @@
 // Small windows and dialogs that the framework tests share.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/framework/dialog.h"
 #include "platform/framework/message_pump.h"
+#include "platform/framework/resource_module.h"
 #include "platform/win/clocks.h"
 
 // A message a window received.
@@ -66,4 +69,26 @@ inline std::vector<Seen> TakeLeftovers() {
     if (m.message != WM_QUIT) left.push_back(Seen{m.message, m.wParam});
   }
   return left;
+}
+
+// While it lives, resources come from a module of the test's own (pictures and texts) before the
+// program's.
+class ScopedResources {
+ public:
+  ScopedResources(ResourceImageSource images, StringSource strings) {
+    AfxSetResourceHandle(RegisterResourceModule("test", std::move(images), std::move(strings)));
+  }
+  ~ScopedResources() { AfxSetResourceHandle(AfxGetInstanceHandle()); }
+  ScopedResources(const ScopedResources&) = delete;
+  ScopedResources& operator=(const ScopedResources&) = delete;
+};
+
+// A string source of a table of texts.
+inline StringSource StringsOf(std::map<UINT, std::string> strings) {
+  return [strings = std::move(strings)](UINT id, std::string* text) {
+    auto it = strings.find(id);
+    if (it == strings.end()) return false;
+    *text = it->second;
+    return true;
+  };
 }

@@ -74,24 +74,14 @@ TEST(SpinButton, HalvesFireUpAndDownAndAHoldRepeats) {
 }
 
 // Test pictures: 10 x 8 bitmaps of one colour each, by name.
-class Pictures {
- public:
-  Pictures() {
-    module_ = RegisterResourceModule("pictures", [](ResourceType type, UINT, const char* name, ResourceImage* out) {
-      static const std::map<std::string, QRgb> colours = {
-          {"UP", qRgb(255, 0, 0)}, {"DOWN", qRgb(0, 255, 0)}, {"DISABLED", qRgb(0, 0, 255)}};
-      if (type != ResourceType::Bitmap || name == nullptr || colours.count(name) == 0) return false;
-      out->image = QImage(10, 8, QImage::Format_RGB32);
-      out->image.fill(colours.at(name));
-      return true;
-    }, {});
-    AfxSetResourceHandle(module_);
-  }
-  ~Pictures() { AfxSetResourceHandle(AfxGetInstanceHandle()); }
-
- private:
-  HINSTANCE module_;
-};
+bool Picture(ResourceType type, UINT, const char* name, ResourceImage* out) {
+  static const std::map<std::string, QRgb> colours = {
+      {"UP", qRgb(255, 0, 0)}, {"DOWN", qRgb(0, 255, 0)}, {"DISABLED", qRgb(0, 0, 255)}};
+  if (type != ResourceType::Bitmap || name == nullptr || colours.count(name) == 0) return false;
+  out->image = QImage(10, 8, QImage::Format_RGB32);
+  out->image.fill(colours.at(name));
+  return true;
+}
 
 class ParentWindow : public CWnd {
  public:
@@ -105,7 +95,7 @@ class ParentWindow : public CWnd {
 };
 
 TEST(BitmapButton, PicturesByStateAndAClickToTheParent) {
-  Pictures pictures;
+  ScopedResources pictures(Picture, nullptr);
   ParentWindow parent;
   ASSERT_TRUE(parent.Create("parent", WS_VISIBLE, RECT{0, 0, 100, 60}, nullptr));
   CBitmapButton button;

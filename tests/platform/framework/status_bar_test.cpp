@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/framework/message_pump.h"
 #include "platform/framework/resource_module.h"
 #include "platform/framework/status_bar.h"
 #include "platform/framework/system_metrics.h"
+#include "tests/platform/framework/framework_fixtures.h"
 
 namespace {
 
@@ -132,14 +134,7 @@ TEST_F(StatusBarTest, IndicatorsTakeTheirStringsWidth) {
 }
 
 TEST_F(StatusBarTest, MessageStringShowsTheFirstLineOfItsString) {
-  const std::map<UINT, std::string> strings = {{700, "Open a file\nOpen"}, {701, "One line"}};
-  HINSTANCE module = RegisterResourceModule("test", {}, [strings](UINT id, std::string* text) {
-    auto it = strings.find(id);
-    if (it == strings.end()) return false;
-    *text = it->second;
-    return true;
-  });
-  AfxSetResourceHandle(module);
+  auto strings = std::make_unique<ScopedResources>(nullptr, StringsOf({{700, "Open a file\nOpen"}, {701, "One line"}}));
   frame.SendMessage(WM_SETMESSAGESTRING, 700);
   EXPECT_EQ(bar.GetPaneText(0), "Open a file");
   frame.SendMessage(WM_SETMESSAGESTRING, 701);
@@ -148,7 +143,7 @@ TEST_F(StatusBarTest, MessageStringShowsTheFirstLineOfItsString) {
   EXPECT_EQ(bar.GetPaneText(0), "");
   frame.SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
   EXPECT_EQ(bar.GetPaneText(0), "Ready");
-  AfxSetResourceHandle(AfxGetInstanceHandle());
+  strings.reset();
   frame.SendMessage(WM_SETMESSAGESTRING, 700);
   EXPECT_EQ(bar.GetPaneText(0), "") << "back on the program's own strings";
 }

@@ -8,33 +8,24 @@
 #include "platform/framework/status_bar.h"
 #include "platform/framework/system_metrics.h"
 #include "platform/framework/toolbar.h"
+#include "tests/platform/framework/framework_fixtures.h"
 #include "tests/support/scripted_user.h"
 
 namespace {
 
 constexpr UINT kStripId = 0x7301;
 // Three 16 x 15 pictures: a black square in the middle of white.
-class Strip {
- public:
-  Strip() {
-    module_ = RegisterResourceModule("strip", [](ResourceType type, UINT id, const char* name, ResourceImage* out) {
-      if (type != ResourceType::Bitmap || name != nullptr || id != kStripId) return false;
-      out->image = QImage(48, 15, QImage::Format_RGB32);
-      out->image.fill(Qt::white);
-      for (int k = 0; k < 3; ++k) {
-        for (int y = 4; y < 11; ++y) {
-          for (int x = 4; x < 12; ++x) out->image.setPixel(16 * k + x, y, qRgb(0, 0, 0));
-        }
-      }
-      return true;
-    }, {});
-    AfxSetResourceHandle(module_);
+bool StripPicture(ResourceType type, UINT id, const char* name, ResourceImage* out) {
+  if (type != ResourceType::Bitmap || name != nullptr || id != kStripId) return false;
+  out->image = QImage(48, 15, QImage::Format_RGB32);
+  out->image.fill(Qt::white);
+  for (int k = 0; k < 3; ++k) {
+    for (int y = 4; y < 11; ++y) {
+      for (int x = 4; x < 12; ++x) out->image.setPixel(16 * k + x, y, qRgb(0, 0, 0));
+    }
   }
-  ~Strip() { AfxSetResourceHandle(AfxGetInstanceHandle()); }
-
- private:
-  HINSTANCE module_;
-};
+  return true;
+}
 
 // A frame of commands 100 (enabled by its handler), 101 (disabled by its update handler) and 102
 // (a handler, checked by its update handler).
@@ -72,7 +63,7 @@ class ToolbarTest : public testing::Test {
     bar.GetItemRect(index, &r);
     return PixelToColor(bar.BackingImage()->pixel(r.left + 4 + 8, r.top + 3 + 7));
   }
-  Strip strip;
+  ScopedResources strip{StripPicture, nullptr};
   Frame frame;
   CToolBar bar;
   CStatusBar status;
@@ -124,15 +115,7 @@ TEST_F(ToolbarTest, AClickSendsTheCommandToTheFrameOnlyWhenEnabled) {
 }
 
 TEST_F(ToolbarTest, APressShowsThePromptAndAReleaseElsewhereSendsNothing) {
-  std::map<UINT, std::string> strings = {{100, "Make a new thing\nNew"}};
-  HINSTANCE prompts = RegisterResourceModule("prompts", [](ResourceType, UINT, const char*, ResourceImage*) { return false; },
-                                             [strings](UINT id, std::string* text) {
-                                               auto it = strings.find(id);
-                                               if (it == strings.end()) return false;
-                                               *text = it->second;
-                                               return true;
-                                             });
-  AfxSetResourceHandle(prompts);
+  ScopedResources prompts(StripPicture, StringsOf({{100, "Make a new thing\nNew"}}));
   RECT r;
   bar.GetItemRect(0, &r);
   bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(r.left + 5, r.top + 5));
@@ -148,7 +131,6 @@ TEST_F(ToolbarTest, APressShowsThePromptAndAReleaseElsewhereSendsNothing) {
   EXPECT_FALSE(bar.IsButtonHeld());
   EXPECT_EQ(CWnd::GetCapture(), nullptr);
   EXPECT_EQ(status.GetPaneText(0), "Ready");
-  AfxSetResourceHandle(AfxGetInstanceHandle());
 }
 
 TEST_F(ToolbarTest, PicturesRaisedSunkenAndEmbossed) {
