@@ -141,6 +141,20 @@ TEST_F(Printing, CancelAfterThePageLeavesTheOldFileAndNoPartialOne) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+TEST_F(Printing, EscapeWhilePrintingStopsAfterThePage) {
+  const std::string pdf = dir.file("esc.pdf");
+  ScriptedUser user;
+  user.PrintToFile(pdf);
+  user.OnDialog(AFX_IDD_PRINTDLG, [](CDialog&) {});
+  // The loop between pages 1 and 2 finds ESC waiting.
+  user.KeyAtPump(1, VK_ESCAPE);
+  ThreePages view;
+  RunFilePrint(view);
+  EXPECT_EQ(view.printed, (std::vector<UINT>{1}));
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
+}
+
 TEST_F(Printing, ChosenPagesAndACancelledDialog) {
   const std::string pdf = dir.file("two.pdf");
   ScriptedUser user;
