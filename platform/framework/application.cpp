@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "platform/framework/color_dialog.h"
+#include "platform/framework/doc_template.h"
 #include "platform/framework/file_dialog.h"
 #include "platform/framework/help.h"
 #include "platform/framework/printing.h"
@@ -20,10 +21,23 @@ CWinApp*& theApp() {
 }
 }  // namespace
 
-CWinApp::CWinApp(const std::string& appName) : m_appName(appName) { theApp() = this; }
+CWinApp::CWinApp(const std::string& appName) : m_appName(appName) {
+  theApp() = this;
+  MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+  MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+  MapCommand(ID_APP_EXIT, [this] {
+    if (m_pMainWnd != nullptr) ::SendMessage(m_pMainWnd, WM_CLOSE, 0, 0);
+  });
+}
 
 CWinApp::~CWinApp() {
+  for (CDocTemplate* t : templates_) delete t;
+  templates_.clear();
   if (theApp() == this) theApp() = nullptr;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+  if (docTemplate != nullptr) templates_.push_back(docTemplate);
 }
 
 BOOL CWinApp::OnIdle(LONG count) {

@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/framework/core/cmd_target.h"
 #include "platform/framework/messages.h"
 #include "platform/gdi/resources.h"
+
+class CDocTemplate;
+class CDocument;
 
 class CWinApp : public CCmdTarget {
  public:
@@ -43,11 +47,27 @@ class CWinApp : public CCmdTarget {
   // Help on the program's help file (help.h), for the main window.
   void WinHelp(std::uintptr_t data, UINT command = 0x0001);
 
+  // Document templates, in the order added; the application deletes them.
+  void AddDocTemplate(CDocTemplate* docTemplate);
+  const std::vector<CDocTemplate*>& GetDocTemplates() const { return templates_; }
+  // New (57600): with several templates the New dialog picks one (Cancel: nothing); then the
+  // template's OpenDocumentFile(nullptr).
+  virtual void OnFileNew();
+  // Open (57601): the open file dialog "Open" with a filter per template and "All Files (*.*)".
+  virtual void OnFileOpen();
+  // An open path activates its document's frame; otherwise the template whose filterExt
+  // matches (any case), else the first, opens it. nullptr on failure.
+  virtual CDocument* OpenDocumentFile(const char* path);
+  // Every template's documents in order: TRUE when all were saved or let go.
+  virtual BOOL SaveAllModified();
+  virtual void CloseAllDocuments(BOOL endSession);
+
   CWnd* m_pMainWnd = nullptr;
   std::string m_appName;
 
  private:
   int exitCode_ = 0;
+  std::vector<CDocTemplate*> templates_;
 };
 
 // The application object (nullptr before one is made).

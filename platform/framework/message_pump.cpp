@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
@@ -34,6 +35,8 @@ struct State {
   std::function<void(unsigned)> pumpHook;
   std::vector<CWnd*> modal;
   QTimer* wakeTimer = nullptr;
+  // The key states of the input messages being dispatched, innermost last.
+  std::vector<UINT> dispatchedKeyStates;
 };
 
 State& state() {
@@ -211,7 +214,29 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (msg == nullptr || msg->hwnd == nullptr || !isLive(msg->hwnd)) return 0;
+  if (!msg->hasKeyState) return msg->hwnd->WindowProc(msg->message, msg->wParam, msg->lParam);
+  auto& states = state().dispatchedKeyStates;
+  states.push_back(msg->keyState);
+  struct Pop {
+    std::vector<UINT>& s;
+    ~Pop() { s.pop_back(); }
+  } pop{states};
   return msg->hwnd->WindowProc(msg->message, msg->wParam, msg->lParam);
+}
+
+SHORT GetKeyState(int virtualKey) {
+  const auto& states = state().dispatchedKeyStates;
+  const UINT held = states.empty() ? framework_detail::LiveKeyState() : states.back();
+  UINT flag = 0;
+  switch (static_cast<UINT>(virtualKey)) {
+    case VK_SHIFT: flag = KS_SHIFT; break;
+    case VK_CONTROL: flag = KS_CONTROL; break;
+    case VK_MENU: flag = KS_ALT; break;
+    case VK_LBUTTON: flag = KS_LBUTTON; break;
+    case VK_RBUTTON: flag = KS_RBUTTON; break;
+    default: return 0;
+  }
+  return (held & flag) != 0 ? static_cast<SHORT>(-128) : static_cast<SHORT>(0);
 }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {
@@ -340,7 +365,24 @@ void ResetPumpCount() { state().pumpCalls = 0; }
 
 namespace framework_detail {
 
+UINT LiveKeyState() {
+  if (QGuiApplication::instance() == nullptr) return 0;
+  const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+  UINT s = 0;
+  if (mods & Qt::ShiftModifier) s |= KS_SHIFT;
+  if (mods & Qt::ControlModifier) s |= KS_CONTROL;
+  if (mods & Qt::AltModifier) s |= KS_ALT;
+  if (buttons & Qt::LeftButton) s |= KS_LBUTTON;
+  if (buttons & Qt::RightButton) s |= KS_RBUTTON;
+  return s;
+}
+
 void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode) {
+  QueueInputWithState(hwnd, message, wParam, lParam, charCode, LiveKeyState());
+}
+
+void QueueInputWithState(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode, UINT keyState) {
   if (hwnd == nullptr || !isLive(hwnd)) return;
   MSG m;
   m.hwnd = hwnd;
@@ -349,6 +391,8 @@ void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT char
   m.lParam = lParam;
   m.time = GetTickCount();
   m.charCode = charCode;
+  m.keyState = keyState;
+  m.hasKeyState = true;
   state().queue.push_back(m);
   WakeUp();
 }
@@ -397,6 +441,11 @@ std::string MessageName(UINT message) {
     case WM_TIMER: return "WM_TIMER";
     case WM_KEYDOWN: return "WM_KEYDOWN";
     case WM_KEYUP: return "WM_KEYUP";
+    case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+    case WM_SYSKEYUP: return "WM_SYSKEYUP";
+    case WM_INITMENU: return "WM_INITMENU";
+    case WM_INITMENUPOPUP: return "WM_INITMENUPOPUP";
+    case WM_MENUSELECT: return "WM_MENUSELECT";
     case WM_CHAR: return "WM_CHAR";
     case WM_COMMAND: return "WM_COMMAND";
     case WM_CLOSE: return "WM_CLOSE";

@@ -87,7 +87,8 @@ void WindowWidget::paintEvent(QPaintEvent* event) {
 void WindowWidget::resizeEvent(QResizeEvent*) {
   if (owner_ == nullptr) return;
   owner_->ResizeBacking(width(), height());
-  const UINT type = isMaximized() ? SIZE_MAXIMIZED : isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
+  const QWidget* outer = owner_->GetWidget() != nullptr ? owner_->GetWidget() : this;
+  const UINT type = outer->isMaximized() ? SIZE_MAXIMIZED : outer->isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
   ::SendMessage(owner_, WM_SIZE, type, MakePointParam(width(), height()));
 }
 
@@ -103,13 +104,36 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
                   : (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) ? vk
                                                                                            : 0;
   if (vk == 0 && ch == 0) return;
-  framework_detail::QueueInput(owner_, WM_KEYDOWN, vk, 1, ch);
+  const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
+  framework_detail::QueueInput(owner_, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1, alt ? 0 : ch);
+}
+
+namespace framework_detail {
+bool (*acceleratorHoldsKey)(CWnd* window, UINT virtualKey, UINT modifiers) = nullptr;
+}  // namespace framework_detail
+
+bool WindowWidget::event(QEvent* event) {
+  // A key an accelerator table holds is the window's, not a Qt shortcut's.
+  if (event->type() == QEvent::ShortcutOverride && owner_ != nullptr && framework_detail::acceleratorHoldsKey != nullptr) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const UINT vk = framework_detail::VirtualKeyOf(key->key());
+    UINT mods = 0;
+    if (key->modifiers() & Qt::ShiftModifier) mods |= KS_SHIFT;
+    if (key->modifiers() & Qt::ControlModifier) mods |= KS_CONTROL;
+    if (key->modifiers() & Qt::AltModifier) mods |= KS_ALT;
+    if (vk != 0 && framework_detail::acceleratorHoldsKey(owner_, vk, mods)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
 }
 
 void WindowWidget::keyReleaseEvent(QKeyEvent* event) {
   if (owner_ == nullptr || event->isAutoRepeat() || !framework_detail::AcceptsInput(owner_)) return;
   const UINT vk = framework_detail::VirtualKeyOf(event->key());
-  if (vk != 0) framework_detail::QueueInput(owner_, WM_KEYUP, vk, 1);
+  const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
+  if (vk != 0) framework_detail::QueueInput(owner_, alt ? WM_SYSKEYUP : WM_KEYUP, vk, 1);
 }
 
 namespace {
@@ -127,6 +151,9 @@ void routeMouse(UINT message, QMouseEvent* event, bool setCursorFirst) {
   }
   if (target == nullptr || !framework_detail::AcceptsInput(target)) return;
   const UINT flags = framework_detail::MouseKeyFlags(event->buttons(), event->modifiers());
+  if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) && CWnd::GetCapture() == nullptr) {
+    framework_detail::QueueInput(target, WM_MOUSEACTIVATE, 0, static_cast<LPARAM>(MAKELONG(HTCLIENT, message)));
+  }
   if (setCursorFirst && CWnd::GetCapture() == nullptr) {
     framework_detail::QueueInput(target, WM_SETCURSOR, 0, static_cast<LPARAM>(MAKELONG(HTCLIENT, message)));
   }
@@ -151,6 +178,30 @@ void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void WindowWidget::mouseMoveEvent(QMouseEvent* event) { routeMouse(WM_MOUSEMOVE, event, true); }
+
+namespace {
+CWnd*& lastFocusWindow() {
+  static CWnd* w = nullptr;
+  return w;
+}
+}  // namespace
+
+void WindowWidget::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (owner_ == nullptr) return;
+  CWnd* old = lastFocusWindow();
+  const auto& all = AllWindows();
+  if (std::find(all.begin(), all.end(), old) == all.end()) old = nullptr;
+  lastFocusWindow() = owner_;
+  ::SendMessage(owner_, WM_SETFOCUS, reinterpret_cast<WPARAM>(old == owner_ ? nullptr : old), 0);
+}
+
+void WindowWidget::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (owner_ == nullptr) return;
+  CWnd* next = WindowFromWidget(QApplication::focusWidget());
+  ::SendMessage(owner_, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
+}
 
 void WindowWidget::closeEvent(QCloseEvent* event) {
   event->ignore();
@@ -289,24 +340,53 @@ int CWnd::ReleaseDC(CDC* dc) {
   return 1;
 }
 
-BOOL CWnd::Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+BOOL CWnd::Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id, void* createParams) {
   if (widget_ != nullptr) return FALSE;
-  const bool child = (style & WS_CHILD) != 0 && parent != nullptr && parent->widget_ != nullptr;
+  CREATESTRUCT cs;
+  cs.lpCreateParams = createParams;
+  cs.hwndParent = parent;
+  cs.id = id;
+  cs.x = rect.left;
+  cs.y = rect.top;
+  cs.cx = rect.right - rect.left;
+  cs.cy = rect.bottom - rect.top;
+  cs.style = style;
+  cs.lpszName = title;
+  if (!PreCreateWindow(cs)) return FALSE;
+  style = cs.style;
+  style_ = style;
+  if (!MakeWidgets(cs) || widget_ == nullptr) return FALSE;
+  text_ = cs.lpszName;
+  SetNativeText(cs.lpszName);
+  if (style & WS_DISABLED) widget_->setEnabled(false);
+  if (::SendMessage(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (widget_ != nullptr && (style & WS_VISIBLE)) ShowWindow(SW_SHOW);
+  return widget_ != nullptr ? TRUE : FALSE;
+}
+
+bool CWnd::MakeWidgets(CREATESTRUCT& cs) {
+  CWnd* parent = cs.hwndParent;
+  const bool child = (cs.style & WS_CHILD) != 0 && parent != nullptr && parent->widget_ != nullptr;
   // A pop-up with an owner stays above it.
-  QWidget* owner = !child && (style & WS_POPUP) && parent != nullptr && parent->widget_ != nullptr
+  QWidget* owner = !child && (cs.style & WS_POPUP) && parent != nullptr && parent->widget_ != nullptr
                        ? parent->widget_->window()
                        : nullptr;
-  auto* w = new WindowWidget(this, child ? parent->widget_ : owner);
-  style_ = style;
-  if (!child) framework_detail::ApplyTopLevelStyle(w, style);
-  Attach(w, parent, static_cast<int>(id));
-  text_ = title;
-  SetNativeText(title);
-  w->setGeometry(toQRect(rect));
+  auto* w = new WindowWidget(this, child ? parent->ClientWidget() : owner);
+  if (!child) framework_detail::ApplyTopLevelStyle(w, cs.style);
+  Attach(w, parent, static_cast<int>(cs.id));
+  w->setGeometry(QRect(cs.x, cs.y, cs.cx, cs.cy));
   ResizeBacking(w->width(), w->height());
-  if (style & WS_DISABLED) w->setEnabled(false);
-  if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
-  return TRUE;
+  return true;
+}
+
+void CWnd::SetClientWidget(QWidget* client) {
+  client_ = client;
+  if (client != nullptr) {
+    client->setProperty(kOwnerProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
+  }
 }
 
 void CWnd::Attach(QWidget* widget, CWnd* parent, int id) {
@@ -380,15 +460,22 @@ BOOL CWnd::DestroyWindow() {
   QWidget* w = widget_;
   if (auto* ww = dynamic_cast<WindowWidget*>(w)) ww->Disown();
   w->setProperty(kOwnerProperty, QVariant());
+  if (client_ != nullptr) {
+    if (auto* cw = dynamic_cast<WindowWidget*>(client_)) cw->Disown();
+    client_->setProperty(kOwnerProperty, QVariant());
+    client_ = nullptr;
+  }
   Detach();
   widget_ = nullptr;
   // A control's widget belongs to its parent's widget, which deletes it; a window's own is ours.
-  if (w->parentWidget() == nullptr || dynamic_cast<WindowWidget*>(w) != nullptr) {
+  if (w->parentWidget() == nullptr || dynamic_cast<WindowWidget*>(w) != nullptr || ownsWidget_) {
     w->hide();
     delete w;
   }
   invalid_ = QRegion();
   destroying_ = false;
+  // The last the window hears; it may delete its object.
+  PostNcDestroy();
   return TRUE;
 }
 
@@ -479,7 +566,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
   if (widget_ == nullptr) return;
   placeWindow(widget_, x, y, width, height);
   if (hasBacking_) {
-    ResizeBacking(widget_->width(), widget_->height());
+    if (client_ == nullptr) ResizeBacking(widget_->width(), widget_->height());
     if (repaint) Invalidate(TRUE);
   }
 }
@@ -502,7 +589,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     cy = now.bottom - now.top;
   }
   placeWindow(widget_, x, y, cx, cy);
-  if (hasBacking_) ResizeBacking(widget_->width(), widget_->height());
+  if (hasBacking_ && client_ == nullptr) ResizeBacking(widget_->width(), widget_->height());
   if (flags & SWP_SHOWWINDOW) ShowWindow((flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
   if (!(flags & SWP_NOZORDER)) framework_detail::PlaceInZOrder(widget_, insertAfter);
@@ -514,7 +601,7 @@ void CWnd::GetClientRect(RECT* rect) const {
     SetRectEmpty(rect);
     return;
   }
-  SetRect(rect, 0, 0, widget_->width(), widget_->height());
+  SetRect(rect, 0, 0, ClientWidget()->width(), ClientWidget()->height());
 }
 
 void CWnd::GetWindowRect(RECT* rect) const {
@@ -536,7 +623,7 @@ void CWnd::GetWindowRect(RECT* rect) const {
 
 void CWnd::ClientToScreen(POINT* point) const {
   if (widget_ == nullptr) return;
-  const QPoint p = widget_->mapToGlobal(QPoint(point->x, point->y));
+  const QPoint p = ClientWidget()->mapToGlobal(QPoint(point->x, point->y));
   point->x = p.x();
   point->y = p.y();
 }
@@ -551,7 +638,7 @@ void CWnd::ClientToScreen(RECT* rect) const {
 
 void CWnd::ScreenToClient(POINT* point) const {
   if (widget_ == nullptr) return;
-  const QPoint p = widget_->mapFromGlobal(QPoint(point->x, point->y));
+  const QPoint p = ClientWidget()->mapFromGlobal(QPoint(point->x, point->y));
   point->x = p.x();
   point->y = p.y();
 }
@@ -597,7 +684,7 @@ CWnd* GetDesktopWindow() { return CWnd::GetDesktopWindow(); }
 
 CWnd* CWnd::SetFocus() {
   CWnd* previous = GetFocus();
-  if (widget_ != nullptr) widget_->setFocus(Qt::OtherFocusReason);
+  if (widget_ != nullptr) ClientWidget()->setFocus(Qt::OtherFocusReason);
   return previous;
 }
 
@@ -646,7 +733,7 @@ BOOL CWnd::GetUpdateRect(RECT* rect, BOOL /*erase*/) const {
 }
 
 void CWnd::UpdateWindow() {
-  if (widget_ != nullptr && !invalid_.isEmpty() && widget_->isVisible()) RunUpdate();
+  if (widget_ != nullptr && !invalid_.isEmpty() && ClientWidget()->isVisible()) RunUpdate();
 }
 
 void CWnd::RunUpdate() {
@@ -668,7 +755,7 @@ void CWnd::RunUpdate() {
   paintRegion_ = region;
   OnPaint();
   paintRegion_ = outer;
-  if (widget_ != nullptr) widget_->update(region);
+  if (widget_ != nullptr) ClientWidget()->update(region);
 }
 
 void CWnd::SetBackgroundColor(COLORREF color) { background_ = color; }
@@ -676,9 +763,9 @@ void CWnd::SetBackgroundColor(COLORREF color) { background_ = color; }
 void CWnd::ShowBackingImage(const RECT* rect) {
   if (widget_ == nullptr) return;
   if (rect != nullptr) {
-    widget_->update(toQRect(*rect));
+    ClientWidget()->update(toQRect(*rect));
   } else {
-    widget_->update();
+    ClientWidget()->update();
   }
 }
 
@@ -741,6 +828,15 @@ void CWnd::DragAcceptFiles(BOOL accept) {
 
 BOOL CWnd::OnSetCursor(CWnd* /*window*/, UINT /*hitTest*/, UINT /*message*/) { return FALSE; }
 
+int CWnd::OnMouseActivate(CWnd* topLevel, UINT hitTest, UINT message) {
+  if (parent_ != nullptr && widget_ != nullptr && !widget_->isWindow()) {
+    const LRESULT r = ::SendMessage(parent_, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(topLevel),
+                                    static_cast<LPARAM>(MAKELONG(static_cast<WORD>(hitTest), static_cast<WORD>(message))));
+    if (r != 0) return static_cast<int>(r);
+  }
+  return MA_ACTIVATE;
+}
+
 BOOL CWnd::PreTranslateMessage(MSG* /*msg*/) { return FALSE; }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -750,6 +846,13 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: RunUpdate(); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT>(wParam)); return 0;
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
+    case WM_CREATE: return OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));
+    case WM_MOUSEACTIVATE:
+      return OnMouseActivate(reinterpret_cast<CWnd*>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
+    case WM_SETFOCUS: OnSetFocus(reinterpret_cast<CWnd*>(wParam)); return 0;
+    case WM_KILLFOCUS: OnKillFocus(reinterpret_cast<CWnd*>(wParam)); return 0;
+    case WM_SYSKEYDOWN: OnSysKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
+    case WM_SYSKEYUP: OnSysKeyUp(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
     case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
     case WM_CHAR: OnChar(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
     case WM_LBUTTONDOWN: OnLButtonDown(flags, point); return 0;

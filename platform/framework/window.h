@@ -28,6 +28,17 @@ constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_DLGFRAME = 0x00400000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_OVERLAPPED = 0x00000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 // ShowWindow.
 constexpr int SW_HIDE = 0;
@@ -55,6 +66,18 @@ constexpr UINT SIZE_RESTORED = 0;
 constexpr UINT SIZE_MINIMIZED = 1;
 constexpr UINT SIZE_MAXIMIZED = 2;
 
+// What Create passes to PreCreateWindow (which may change it) and to OnCreate.
+struct CREATESTRUCT {
+  void* lpCreateParams = nullptr;
+  CWnd* hwndParent = nullptr;
+  UINT id = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  DWORD style = 0;
+  DWORD dwExStyle = 0;
+  std::string lpszName;
+  std::string lpszClass;
+};
+
 class CWnd : public CCmdTarget {
  public:
   CWnd();
@@ -64,14 +87,27 @@ class CWnd : public CCmdTarget {
 
   // A window of our own: a child of parent (WS_CHILD, rect in the parent's client coordinates) or
   // a top-level one (rect in screen coordinates, rect giving the client area).
-  BOOL Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0);
+  // PreCreateWindow may change the request (FALSE: nothing is made); WM_CREATE (OnCreate) comes
+  // when the window exists, before it shows: -1 destroys it and Create returns FALSE.
+  BOOL Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0,
+              void* createParams = nullptr);
   BOOL DestroyWindow();
   // This window when it exists, else nullptr.
   CWnd* GetSafeHwnd() const;
   bool IsCreated() const { return widget_ != nullptr; }
   QWidget* GetWidget() const { return widget_; }
+  // The widget of the client area (the outer widget unless the window is a container).
+  QWidget* ClientWidget() const { return client_ != nullptr ? client_ : widget_; }
 
   CWnd* GetParent() const { return parent_; }
+  // The frame window this window lies in (nullptr when none): the nearest ancestor that is one.
+  class CFrameWnd* GetParentFrame() const;
+  // The top-level frame of the window (the main frame for windows inside MDI children).
+  class CFrameWnd* GetTopLevelFrame() const;
+  // GW_CHILD: the top child in the z-order; GW_HWNDNEXT: the sibling below this one.
+  CWnd* GetWindow(UINT cmd) const;
+  // The window's children in the order they were made.
+  const std::vector<CWnd*>& Children() const { return children_; }
   int GetDlgCtrlID() const { return id_; }
   void SetDlgCtrlID(int id) { id_ = id; }
   // The child window of the id (nullptr when there is none).
@@ -173,11 +209,21 @@ class CWnd : public CCmdTarget {
   virtual BOOL PreTranslateMessage(MSG* msg);
 
  protected:
+  virtual BOOL PreCreateWindow(CREATESTRUCT& /*cs*/) { return TRUE; }
+  // Makes the Qt side of the window Create asks for (the default: a widget with the backing
+  // image, a child of the parent's client widget for WS_CHILD). false: nothing was made.
+  virtual bool MakeWidgets(CREATESTRUCT& cs);
+  virtual int OnCreate(CREATESTRUCT* /*cs*/) { return 0; }
+  // After the window is gone (WM_NCDESTROY): a window that owns itself deletes itself here.
+  virtual void PostNcDestroy() {}
   virtual void OnPaint() {}
   virtual void OnTimer(UINT /*id*/) {}
   virtual void OnKeyDown(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
   virtual void OnKeyUp(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
   virtual void OnChar(UINT /*ch*/, UINT /*repeat*/, UINT /*flags*/) {}
+  // Keys pressed with Alt.
+  virtual void OnSysKeyDown(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
+  virtual void OnSysKeyUp(UINT /*key*/, UINT /*repeat*/, UINT /*flags*/) {}
   virtual void OnLButtonDown(UINT /*flags*/, POINT /*point*/) {}
   virtual void OnLButtonUp(UINT /*flags*/, POINT /*point*/) {}
   virtual void OnLButtonDblClk(UINT /*flags*/, POINT /*point*/) {}
@@ -185,6 +231,12 @@ class CWnd : public CCmdTarget {
   virtual void OnRButtonUp(UINT /*flags*/, POINT /*point*/) {}
   virtual void OnRButtonDblClk(UINT /*flags*/, POINT /*point*/) {}
   virtual void OnMouseMove(UINT /*flags*/, POINT /*point*/) {}
+  // A press on the window is about to arrive: MA_ACTIVATE (the default asks the parent first:
+  // a non-zero answer of it stands).
+  virtual int OnMouseActivate(CWnd* topLevel, UINT hitTest, UINT message);
+  // Keyboard focus: the window that had it, the window that takes it (nullptr: none of ours).
+  virtual void OnSetFocus(CWnd* /*oldWindow*/) {}
+  virtual void OnKillFocus(CWnd* /*newWindow*/) {}
   // TRUE when the handler set the cursor; otherwise the arrow is shown.
   virtual BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   virtual void OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}
@@ -220,6 +272,11 @@ class CWnd : public CCmdTarget {
   virtual std::string NativeText() const;
   // Whether the window draws through a backing image (controls are drawn by Qt).
   bool hasBacking_ = true;
+  // Windows whose outer widget is a container (a frame with its menu bar, an MDI sub-window):
+  // the widget holding the client area (its backing image, its child windows, its input).
+  void SetClientWidget(QWidget* client);
+  // The outer widget is deleted with the window even when Qt gave it a parent.
+  bool ownsWidget_ = false;
 
  private:
   friend class WindowWidget;
@@ -228,6 +285,7 @@ class CWnd : public CCmdTarget {
   void Detach();
 
   QWidget* widget_ = nullptr;
+  QWidget* client_ = nullptr;
   CWnd* parent_ = nullptr;
   std::vector<CWnd*> children_;
   int id_ = 0;

@@ -27,12 +27,18 @@ class WindowWidget : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   CWnd* owner_;
 };
 
 namespace framework_detail {
+// Whether a key of the window (with the KS_ modifiers) is one an accelerator table of its frames
+// holds: Qt's shortcuts leave it to the window.
+extern bool (*acceleratorHoldsKey)(CWnd* window, UINT virtualKey, UINT modifiers);
 // The virtual key of a Qt key (0 when there is none).
 UINT VirtualKeyOf(int qtKey);
 // The MK_ flags of Qt's buttons and modifiers.
@@ -48,4 +54,6 @@ void PopModal(CWnd* window);
 CWnd* TopModal();
 // Puts a message from Qt's input into the queue.
 void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode = 0);
+// The same with the held keys and buttons given (KS_ flags).
+void QueueInputWithState(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode, UINT keyState);
 }  // namespace framework_detail
