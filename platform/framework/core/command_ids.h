@@ -25,9 +25,17 @@ constexpr UINT ID_WINDOW_TILE_VERT = 57652;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_APP_EXIT = 57665;
 
-// Child window ids of a frame: the first view pane (the bars' ids are in control_bar.h).
+// A separator in a bar's list of ids.
+constexpr UINT ID_SEPARATOR = 0;
+
+// Child window ids of a frame: the toolbar, the status bar and the first view pane.
+constexpr UINT AFX_IDW_TOOLBAR = 59392;
+constexpr UINT AFX_IDW_STATUS_BAR = 59393;
 constexpr UINT AFX_IDW_PANE_FIRST = 59648;
 constexpr UINT AFX_IDW_PANE_LAST = 59903;
+
+// The idle prompt of the message bar ("Ready").
+constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
 
 // The command ids of the window list of an MDI frame's Window menu: the first child is this id.
 constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
