@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vfw/avifile.h"
 #include "tests/platform/vfw/vfw_fixtures.h"
 #include "tests/render/compose_test_support.h"
 
@@ -145,6 +146,73 @@ TEST_F(DisplayOnlyTest, SequenceWritesEverySourceFrameAndStillsOnce) {
     }
   }
   EXPECT_EQ(CopyState().CompileFrameCounter, 3);
+}
+
+}  // namespace
+
+#include <filesystem>
+
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+// A run of copied frames whose source is cut short under it: the failed read ends the run, the
+// frame is rendered and the next frame written is a key frame.
+TEST_F(DisplayOnlyTest, ReadFailureInsideARunEndsIt) {
+  const std::string path = dir.file("cut.avi");
+  vfwtest::MovieSpec spec;
+  spec.compressor = mmioFOURCC('c', 'v', 'i', 'd');
+  spec.keyEvery = 5;
+  spec.frames = 10;
+  ASSERT_EQ(vfwtest::WriteMovie(path, spec), "");
+  PAVISTREAM stream = nullptr;
+  ASSERT_EQ(AVIStreamOpenFromFile(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+  LONG bytes = 0;
+  AVIStreamReadFormat(stream, 0, nullptr, &bytes);
+  std::vector<BYTE> format(static_cast<std::size_t>(bytes));
+  AVIStreamReadFormat(stream, 0, format.data(), &bytes);
+  AVIStreamRelease(stream);
+
+  DirectCopyState& s = CopyState();
+  BYTE* raw = nullptr;
+  EXPECT_EQ(ReadAviFrame(format, 1, path, &raw), RawFrameResult::kRender) << "no run starts between key frames";
+  EXPECT_EQ(ReadAviFrame(format, 0, path, &raw), RawFrameResult::kCopied);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(std::memcmp(raw, format.data(), 16), 0);
+  FreePicture(raw);
+  EXPECT_EQ(s.CopyRunOpen, 1);
+  EXPECT_EQ(s.ForceKeyFrame, 1);
+  s.ForceKeyFrame = 0;  // written as a key frame
+  EXPECT_EQ(ReadAviFrame(format, 1, path, &raw), RawFrameResult::kCopied);
+  FreePicture(raw);
+  EXPECT_EQ(s.ForceKeyFrame, 0);
+
+  std::filesystem::resize_file(path, 2048);
+  ScriptedMessages messages;
+  messages.Expect("Fail to read frame!");
+  EXPECT_EQ(ReadAviFrame(format, 2, path, &raw), RawFrameResult::kRender);
+  EXPECT_EQ(raw, nullptr);
+  EXPECT_EQ(s.CopyRunOpen, 0);
+  EXPECT_EQ(s.ForceKeyFrame, 1);
+  EXPECT_EQ(messages.pending(), 0u);
+
+  std::vector<BYTE> other = format;
+  reinterpret_cast<BITMAPINFOHEADER*>(other.data())->biWidth += 4;
+  s.ForceKeyFrame = 0;
+  EXPECT_EQ(ReadAviFrame(other, 0, path, &raw), RawFrameResult::kRender) << "another stream format";
+}
+
+TEST_F(DisplayOnlyTest, IntermediateMovieAtTheStartOfTheRangeIsRendered) {
+  Make("V");
+  StillClip(1, 5000, 6000, Still("inner.bmp", PatternDib(8, 6, 4)));
+  MovieClip(1, 0, 1000, 5000, 6000)->renderMark = 1;
+  PlayEntry entry;
+  ASSERT_EQ(Record(0, &entry), 0);
+  EXPECT_EQ(outcome, kOutcomeRendered);
+  EXPECT_EQ(entry.flag, 1);
+  EXPECT_EQ(entry.frame, 0);
+  EXPECT_EQ(entry.name, dir.file("recorder.avi"));
+  EXPECT_EQ(RowsOf(frame_), RowsOf(PatternDib(8, 6, 4)));
 }
 
 }  // namespace
