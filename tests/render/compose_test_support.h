@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/app_state.h"
 #include "platform/imagelib/imagelib.h"
+#include "platform/vfw/avifile.h"
 #include "render/compose_frame.h"
 #include "render/render_pictures.h"
 #include "render/source_cache.h"
@@ -62,6 +64,15 @@ inline std::vector<BYTE> RowsOf(const BYTE* dib) {
   return std::vector<BYTE>(dib + h.biSize, dib + h.biSize + bytes);
 }
 inline std::vector<BYTE> RowsOf(const std::vector<BYTE>& dib) { return RowsOf(dib.data()); }
+
+// The format of a video stream (header and colour table).
+inline std::vector<BYTE> StreamFormat(PAVISTREAM stream) {
+  LONG bytes = 0;
+  AVIStreamReadFormat(stream, 0, nullptr, &bytes);
+  std::vector<BYTE> format(static_cast<std::size_t>(std::max<LONG>(bytes, 0)));
+  AVIStreamReadFormat(stream, 0, format.data(), &bytes);
+  return format;
+}
 
 class ComposeTest : public TimelineTest {
  protected:

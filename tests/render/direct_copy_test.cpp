@@ -192,10 +192,7 @@ class DirectCopyTest : public ComposeTest {
                       int height) {
     PAVISTREAM stream = nullptr;
     ASSERT_EQ(AVIStreamOpenFromFile(&stream, output.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
-    LONG formatBytes = 0;
-    AVIStreamReadFormat(stream, 0, nullptr, &formatBytes);
-    std::vector<BYTE> format(static_cast<std::size_t>(formatBytes));
-    AVIStreamReadFormat(stream, 0, format.data(), &formatBytes);
+    const std::vector<BYTE> format = StreamFormat(stream);
     AVISTREAMINFO info;
     AVIStreamInfo(stream, &info, sizeof info);
     std::size_t real = 0;  // the decoded picture of sample k: empty samples decode to none
@@ -214,7 +211,7 @@ class DirectCopyTest : public ComposeTest {
       AVISTREAMINFO one = info;
       one.dwLength = 0;
       ASSERT_EQ(AVIFileCreateStream(file, &copy, &one), AVIERR_OK);
-      AVIStreamSetFormat(copy, 0, format.data(), formatBytes);
+      AVIStreamSetFormat(copy, 0, format.data(), static_cast<LONG>(format.size()));
       AVIStreamWrite(copy, 0, 1, data.data(), bytes, AVIIF_KEYFRAME, nullptr, nullptr);
       AVIStreamRelease(copy);
       AVIFileRelease(file);

@@ -167,10 +167,7 @@ TEST_F(DisplayOnlyTest, ReadFailureInsideARunEndsIt) {
   ASSERT_EQ(vfwtest::WriteMovie(path, spec), "");
   PAVISTREAM stream = nullptr;
   ASSERT_EQ(AVIStreamOpenFromFile(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
-  LONG bytes = 0;
-  AVIStreamReadFormat(stream, 0, nullptr, &bytes);
-  std::vector<BYTE> format(static_cast<std::size_t>(bytes));
-  AVIStreamReadFormat(stream, 0, format.data(), &bytes);
+  const std::vector<BYTE> format = StreamFormat(stream);
   AVIStreamRelease(stream);
 
   DirectCopyState& s = CopyState();
