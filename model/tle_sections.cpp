@@ -152,24 +152,27 @@ struct FieldReader {
   }
 };
 
-// The note size written: the text's length and its zero; 0 for none.
-int WriteNote(TleWriter& w, HGLOBAL note) {
+template <typename Record>
+void Append(Record**& tail, Record* record) {
+  *tail = record;
+  tail = &record->next;
+}
+
+}  // namespace
+
+int WriteNoteBlock(TleWriter& w, HGLOBAL note) {
   const std::string text = TextBlockString(note);
   if (text.empty()) return WriteLongLine(w, 0);
   return WriteLongLine(w, static_cast<std::uint32_t>(text.size() + 1)) && WriteBytes(w, text.c_str(), text.size() + 1) &&
          WriteBytes(w, "\r\n", kLineEndBytes);
 }
 
-// A note of the size read: a block of that size (one more when the bytes hold no zero) filled
-// from the file, then CR LF.
-bool ReadNote(TleCursor& in, HGLOBAL* note) {
+bool ReadNoteBlock(TleCursor& in, HGLOBAL* note) {
   std::uint32_t size = 0;
   if (!in.ReadLongLine(&size)) return false;
   if (size == 0) return true;
   if (size > in.remaining() || in.remaining() - size < kLineEndBytes) return false;
-  const char* bytes = in.here();
-  const bool hasZero = std::memchr(bytes, '\0', size) != nullptr;
-  const HGLOBAL h = GlobalAlloc(GHND, size + (hasZero ? 0 : 1));
+  const HGLOBAL h = GlobalAlloc(GHND, size + 1);
   if (h == 0) return false;
   {
     GlobalLockGuard lock(h);
@@ -183,14 +186,6 @@ bool ReadNote(TleCursor& in, HGLOBAL* note) {
   *note = h;
   return true;
 }
-
-template <typename Record>
-void Append(Record**& tail, Record* record) {
-  *tail = record;
-  tail = &record->next;
-}
-
-}  // namespace
 
 TleStage::TleStage(const AppState& app, const CTestDoc& doc)
     : preview(app.preview),
@@ -276,7 +271,7 @@ int WriteEditingOptions(TleWriter& w, const AppState& app, const CTestDoc& doc) 
 int WriteSnapshotSection(TleWriter& w, const SnapshotRecord* first) {
   if (!WriteMarkLine(w, "Snapshot Begin")) return 0;
   for (const SnapshotRecord* s = first; s != nullptr; s = s->next) {
-    if (!WriteLongLine(w, static_cast<std::uint32_t>(s->time)) || !WriteNote(w, s->note)) return 0;
+    if (!WriteLongLine(w, static_cast<std::uint32_t>(s->time)) || !WriteNoteBlock(w, s->note)) return 0;
   }
   return WriteMarkLine(w, "Snapshot End");
 }
@@ -286,7 +281,7 @@ int WriteMovieRangeSection(TleWriter& w, const IntermediateMovieRange* first) {
   for (const IntermediateMovieRange* r = first; r != nullptr; r = r->next) {
     const std::string_view name(r->name, strnlen(r->name, kMaxRangeNameBytes));
     if (!WriteLongLine(w, static_cast<std::uint32_t>(r->start)) || !WriteLongLine(w, static_cast<std::uint32_t>(r->end)) ||
-        !WriteCountedText(w, name) || !WriteNote(w, r->note)) {
+        !WriteCountedText(w, name) || !WriteNoteBlock(w, r->note)) {
       return 0;
     }
   }
@@ -354,7 +349,7 @@ int ReadSnapshotSection(TleCursor& in, SnapshotRecord** first) {
   while (!in.Match("Snapshot End")) {
     SnapshotRecord* snapshot = NewSnapshot(0);
     if (snapshot == nullptr) return 0;
-    if (!in.ReadLongLine(&snapshot->time) || !ReadNote(in, &snapshot->note)) {
+    if (!in.ReadLongLine(&snapshot->time) || !ReadNoteBlock(in, &snapshot->note)) {
       FreeSnapshot(snapshot);
       return 0;
     }
@@ -374,7 +369,7 @@ int ReadMovieRangeSection(TleCursor& in, IntermediateMovieRange** first) {
     char times[2 * kLongLineBytes];
     std::string name;
     const bool ok = in.Read(times, sizeof times) && in.ReadCountedText(&name, kMaxRangeNameBytes) &&
-                    ReadNote(in, &range->note);
+                    ReadNoteBlock(in, &range->note);
     if (!ok) {
       FreeMovieRange(range);
       return 0;

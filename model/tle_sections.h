@@ -66,6 +66,12 @@ int WritePlayRange(TleWriter& w, LONG playIn, LONG playOut);
 // Every section from the header to the movie range.
 int WriteLeadingSections(TleWriter& w, const AppState& app, const CTestDoc& doc, WORD clipCount);
 
+// A note: its size (the text's length and its zero; 0 for none), then the bytes and CR LF.
+int WriteNoteBlock(TleWriter& w, HGLOBAL note);
+// A note of the size read into a block one byte longer (so it always ends in a zero), then CR LF;
+// false for a size beyond the bytes left.
+bool ReadNoteBlock(TleCursor& in, HGLOBAL* note);
+
 // Readers: 1, or 0 for a file that ends early or holds a value outside the format.
 // The header: the first key's 12 characters are compared, the second key line is skipped, and
 // the clip count is 0 for the older layout without the count line.

@@ -88,13 +88,6 @@ int WriteClipText(TleWriter& w, HGLOBAL text, const char* what) {
   return WriteMarkLine(w, "End of " + name);
 }
 
-int WriteNoteBlock(TleWriter& w, HGLOBAL note) {
-  const std::string text = TextBlockString(note);
-  if (text.empty()) return WriteLongLine(w, 0);
-  return WriteLongLine(w, static_cast<std::uint32_t>(text.size() + 1)) && WriteBytes(w, text.c_str(), text.size() + 1) &&
-         WriteBytes(w, "\r\n", kLineEndBytes);
-}
-
 int WriteMovieBlock(TleWriter& w, const IntermediateMovieRange* range) {
   if (range == nullptr) return WriteMarkLine(w, "No Intermediate Movie");
   const std::size_t nameLength = strnlen(range->name, kMaxRangeNameBytes);
@@ -116,27 +109,6 @@ bool ReadLabelledInt(TleCursor& in, std::size_t label, std::int16_t* value) {
 
 // A counted path of up to 4095 bytes (0: none).
 bool ReadPath(TleCursor& in, std::string* path) { return in.ReadCountedText(path, kMaxStoredPathBytes); }
-
-// A note of `size` bytes into a block of size + 1, then CR LF.
-bool ReadNoteBlock(TleCursor& in, HGLOBAL* note) {
-  std::uint32_t size = 0;
-  if (!in.ReadLongLine(&size)) return false;
-  if (size == 0) return true;
-  if (size > in.remaining() || in.remaining() - size < kLineEndBytes) return false;
-  const HGLOBAL h = GlobalAlloc(GHND, size + 1);
-  if (h == 0) return false;
-  {
-    GlobalLockGuard lock(h);
-    if (!lock) {
-      GlobalFree(h);
-      return false;
-    }
-    in.Read(lock.get(), size);
-  }
-  in.Skip(kLineEndBytes);
-  *note = h;
-  return true;
-}
 
 bool ReadMovieBlock(TleCursor& in, IntermediateMovieRange** out) {
   if (in.Match("No Intermediate Movie")) return in.Skip(kLineEndBytes);

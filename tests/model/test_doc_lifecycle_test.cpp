@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
 
 #include <cstring>
 #include <functional>
@@ -82,19 +81,6 @@ struct FakeGallery {
     return f->Write("I", 1) ? 1 : 0;
   }
 };
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      struct stat st {};
-      const std::string path = folder + "/" + e->d_name;
-      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) names.push_back(e->d_name);
-    }
-    ::closedir(d);
-  }
-  return names;
-}
 
 class DocLifecycle : public testing::Test {
  protected:
@@ -301,8 +287,8 @@ TEST_F(DocLifecycle, AFailedSaveOfANamedTimelineKeepsTheOldFile) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadFileBytes(path), before);
-  EXPECT_EQ(FilesIn(files_.path()), std::vector<std::string>{"named.tle"});
-  EXPECT_TRUE(FilesIn(temp_.path()).empty());
+  EXPECT_EQ(PlainFilesIn(files_.path()), std::vector<std::string>{"named.tle"});
+  EXPECT_TRUE(PlainFilesIn(temp_.path()).empty());
 }
 
 TEST_F(DocLifecycle, TheSaveChangesQuestion) {
@@ -378,7 +364,7 @@ TEST_F(DocLifecycle, GalleryConversionsAndSaveAsNeverLoseAFile) {
     EXPECT_EQ(messages.pending(), 0u);
   }
   EXPECT_EQ(ReadFileBytes(old), "OLD!records");
-  EXPECT_EQ(FilesIn(files_.path()), std::vector<std::string>{"old.gy"});
+  EXPECT_EQ(PlainFilesIn(files_.path()), std::vector<std::string>{"old.gy"});
   // A conversion that works replaces it.
   FakeGallery::copyFails = false;
   {
@@ -386,14 +372,14 @@ TEST_F(DocLifecycle, GalleryConversionsAndSaveAsNeverLoseAFile) {
     ASSERT_TRUE(doc->OnOpenDocument(old.c_str()));
   }
   EXPECT_EQ(ReadFileBytes(old).substr(0, 4), "GYHD");
-  EXPECT_EQ(FilesIn(files_.path()), std::vector<std::string>{"old.gy"});
+  EXPECT_EQ(PlainFilesIn(files_.path()), std::vector<std::string>{"old.gy"});
 
   // Save As onto its own path copies nothing; over another file a failed copy keeps that file;
   // a good Save As leaves the original named file where it was.
   auto doc = Gallery();
   ASSERT_TRUE(doc->OnOpenDocument(old.c_str()));
   doc->OnFileSave();
-  EXPECT_EQ(FilesIn(files_.path()), std::vector<std::string>{"old.gy"});
+  EXPECT_EQ(PlainFilesIn(files_.path()), std::vector<std::string>{"old.gy"});
   TempDir locked;
   const std::string other = locked.write("other.gy", "someone's gallery");
   ::chmod(locked.path().c_str(), 0500);
@@ -435,7 +421,7 @@ TEST_F(DocLifecycle, ClosingTheLastWindowOfAnUntitledProjectClearsItsPath) {
   EXPECT_EQ(app_->projectPath, "");
   EXPECT_EQ(projectPaths_.back(), "");
   EXPECT_EQ(app_->timelineOpen, 0);
-  EXPECT_TRUE(FilesIn(temp_.path()).empty());  // the untitled gallery's file went with it
+  EXPECT_TRUE(PlainFilesIn(temp_.path()).empty());  // the untitled gallery's file went with it
 }
 
 TEST_F(DocLifecycle, DeleteContentsLeavesNoLiveBlock) {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,20 +31,6 @@
 namespace {
 
 using namespace tlebytes;
-
-// The plain files of a folder (the test's own folders inside it are left out).
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      struct stat st {};
-      const std::string path = folder + "/" + e->d_name;
-      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) names.push_back(e->d_name);
-    }
-    ::closedir(d);
-  }
-  return names;
-}
 
 // Fails its n-th write and every one after it.
 class FailingWriter : public TleWriter {
@@ -212,8 +197,8 @@ TEST_F(TleFile, AFailedSaveLeavesTheTargetAsItWas) {
               0)
         << n;
     ASSERT_EQ(ReadFileBytes(target), "the old timeline") << n;
-    ASSERT_EQ(FilesIn(out.path()), std::vector<std::string>{"movie.tle"}) << n;
-    ASSERT_TRUE(FilesIn(temp_.path()).empty()) << n;
+    ASSERT_EQ(PlainFilesIn(out.path()), std::vector<std::string>{"movie.tle"}) << n;
+    ASSERT_TRUE(PlainFilesIn(temp_.path()).empty()) << n;
   }
 
   // A folder that cannot be written.
@@ -223,7 +208,7 @@ TEST_F(TleFile, AFailedSaveLeavesTheTargetAsItWas) {
   if (::access(locked.path().c_str(), W_OK) != 0) {  // not when the tests run as root
     EXPECT_EQ(SaveTimelineFile(lockedTarget, doc_.get()), 0);
     EXPECT_EQ(ReadFileBytes(lockedTarget), "kept");
-    EXPECT_TRUE(FilesIn(temp_.path()).empty());
+    EXPECT_TRUE(PlainFilesIn(temp_.path()).empty());
   }
   ::chmod(locked.path().c_str(), 0700);
 
@@ -240,8 +225,8 @@ TEST_F(TleFile, AFailedSaveLeavesTheTargetAsItWas) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadFileBytes(target), "the old timeline");
-  EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{"movie.tle"});
-  EXPECT_TRUE(FilesIn(temp_.path()).empty());
+  EXPECT_EQ(PlainFilesIn(out.path()), std::vector<std::string>{"movie.tle"});
+  EXPECT_TRUE(PlainFilesIn(temp_.path()).empty());
 }
 
 TEST_F(TleFile, ASaveReplacesReadOnlyTargetsAndKeepsLinks) {
@@ -262,7 +247,7 @@ TEST_F(TleFile, ASaveReplacesReadOnlyTargetsAndKeepsLinks) {
   ASSERT_EQ(::lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFileBytes(real), Bytes(*doc_));
-  EXPECT_TRUE(FilesIn(temp_.path()).empty());
+  EXPECT_TRUE(PlainFilesIn(temp_.path()).empty());
 
   // The status pane shows the save and is cleared after it.
   static std::vector<std::string> status;

@@ -50,3 +50,12 @@ ScopedEnv::~ScopedEnv() {
 }
 
 ScopedSettingsFolder::ScopedSettingsFolder() : env_("QNWIN_HOME", dir_.path() + "/settings") {}
+
+std::vector<std::string> PlainFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (!entry.is_directory(ec) || entry.is_symlink(ec)) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}

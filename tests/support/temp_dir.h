@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -20,6 +21,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The names of the files of a folder that are not folders themselves (links included).
+std::vector<std::string> PlainFilesIn(const std::string& folder);
 
 // Reads a whole file; empty when missing.
 std::string ReadFileBytes(const std::string& path);
