@@ -40,7 +40,7 @@ CompileRenderer& renderer() {
 }
 
 CompileOutputs& outputs() {
-  static CompileOutputs o;
+  static CompileOutputs o = MovieAudioOutputs();
   return o;
 }
 

@@ -82,7 +82,10 @@ struct CompileOutputs {
   // The replay of a display-only preview after its frames; the temporary file is deleted after.
   std::function<int(NormalCompile&)> replay;
 };
+// Installs the outputs; returns the ones it replaces. At start the compiles have the audio of AVI
+// files (MovieAudioOutputs()).
 CompileOutputs SetCompileOutputs(CompileOutputs outputs);
+CompileOutputs MovieAudioOutputs();
 
 // The free-memory figure the compile watches (GetFreeSpace(1) unless a test sets one).
 void SetCompileFreeMemory(std::function<DWORD()> freeMemory);

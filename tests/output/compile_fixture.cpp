@@ -80,7 +80,7 @@ CompileFrameResult StubRenderer::operator()(const CompileFrame& f) {
 
 void CompileTest::SetUp() {
   screenSaver_ = std::make_unique<QuietScreenSaver>();
-  doc.eventList = MakeTestTimeline("V", 100000);
+  doc.eventList = MakeTestTimeline("VA", 100000);
   currentDoc = &doc;
   app->currentTimelineView = reinterpret_cast<CTLEView*>(&doc);
   app->hooks.documentOfView = [](CTLEView*) { return currentDoc; };

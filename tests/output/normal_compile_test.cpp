@@ -613,3 +613,41 @@ TEST_F(NormalCompileTest, TimelineOfStillsCompilesToItsColoursExactly) {
 }
 
 }  // namespace
+
+#include "tests/output/audio_fixtures.h"
+
+namespace {
+
+using namespace compiletest;
+
+TEST_F(NormalCompileTest, MovieWithAudioCarriesTheMixedSamplesOfTheRange) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  CompileRenderer r = TimelineRenderer();  // its source cache, for the audio pass
+  r.render = [this](const CompileFrame& f) { return stub(f); };
+  r.memoryNeeded = nullptr;
+  SetCompileRenderer(r);
+  SetCompileOutputs(MovieAudioOutputs());
+  std::vector<int> samples;
+  for (int i = 0; i < 11025; ++i) samples.push_back((i * 7) % 256);
+  const std::string wav = WriteTestWav(dir, "tone.wav", 11025, 8, 1, samples);
+  ASSERT_NE(AddAudioClip(doc.eventList, 2, 0, 1000, wav, 0, 1000), nullptr);
+  app->makeMovie.IncludeAudio = 1;
+  app->makeMovie.ABitsPerSample = 8;
+  app->makeMovie.AChannels = 1;
+  app->makeMovie.ASamplePerSec = 11025;
+  const std::string out = dir.write("sound.avi", kPreviousMovie);
+  ASSERT_EQ(Compile(0, 1000, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(15, out)); }), 1);
+  EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+  std::string streams;
+  vfwtest::RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + out + "'",
+                      &streams);
+  EXPECT_EQ(streams, "rawvideo,video\npcm_u8,audio\n");
+  std::string fromMovie;
+  vfwtest::RunCommand("ffmpeg -v error -i '" + out + "' -map 0:a -f u8 - 2>/dev/null", &fromMovie);
+  TestAudioHost host(30);
+  const std::string same = dir.file("same.wav");
+  ASSERT_EQ(CompileToWav(doc.eventList, same, 8, 1, 11025, 0, 1000, host), 0);
+  EXPECT_TRUE(fromMovie == WavData(same)) << fromMovie.size() << " bytes";
+}
+
+}  // namespace
