@@ -6,6 +6,7 @@
 #include "model/output_settings.h"
 #include "model/test_doc.h"
 #include "output/make_movie_dialog.h"
+#include "output/normal_compile.h"
 #include "platform/framework/cursors.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paths.h"
@@ -166,4 +167,30 @@ int InterleaveMovie(CWnd* dialog, const std::string& tempPath, const std::string
   release();
   DeleteFilePath(tempPath);
   return 0;
+}
+
+void AddMovieAudioOutputs(CompileOutputs& outputs) {
+  outputs.openAudioStream = [](NormalCompile& c) {
+    // The pass refuses what it cannot mix before the stream exists: the set-up then fails and the
+    // temporary movie is removed.
+    const CTestDoc* doc = CurrentTimelineDoc();
+    if (CheckAudioOutputFormat(c.settings->ABitsPerSample, c.settings->AChannels, c.settings->ASamplePerSec,
+                               doc != nullptr ? doc->timeBase : 0) != 0) {
+      return false;
+    }
+    return CreateMovieAudioStream(c.aviFile, *c.settings, &c.audioStream) == 0;
+  };
+  outputs.writeAudio = [](NormalCompile& c, LONG until) {
+    // ESC in the pass ends the audio there; the movie keeps what was done.
+    return RunMovieAudioPass(c.dlg, c.audioStream, c.listHead, *c.settings, until) >= 0;
+  };
+  outputs.interleave = [](NormalCompile& c) {
+    return InterleaveMovie(&c.dlg, c.tempAviPath, c.dlg.OutputPath, *c.settings) == 0;
+  };
+}
+
+void InstallMovieAudioOutputs() {
+  CompileOutputs outputs = SetCompileOutputs(CompileOutputs{});
+  AddMovieAudioOutputs(outputs);
+  SetCompileOutputs(std::move(outputs));
 }

@@ -56,6 +56,13 @@ bool InterleaveCopiesVideo(SHORT dataRate, DWORD maxBytesPerSec);
 // the existing file stays.
 int InterleaveMovie(CWnd* dialog, const std::string& tempPath, const std::string& outputPath, const OutputSettings& s);
 
+// The AVI output's audio as the normal compile's hooks: the format check and the stream at set-up,
+// the pass after the frames and the interleave (CompileOutputs of output/normal_compile.h).
+struct CompileOutputs;
+void AddMovieAudioOutputs(CompileOutputs& outputs);
+// Adds them to the compile's installed outputs (the application does this at start-up).
+void InstallMovieAudioOutputs();
+
 // The save behind the interleaving (AVISaveV by default); tests put a stand-in here. Returns the
 // one it replaces.
 using InterleaveSave = std::function<LONG(const char* path, int streamCount, PAVISTREAM* streams,

@@ -1,0 +1,94 @@
+// AVI outputs with audio through the compile dialog and the scripted user: the interleaved movie
+// carries the mixed audio of the range, checked by ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/event_store.h"
+#include "output/movie_audio.h"
+#include "output/normal_compile.h"
+#include "tests/model/event_chain_check.h"
+#include "tests/output/audio_fixtures.h"
+#include "tests/output/compile_fixture.h"
+
+namespace {
+
+using namespace compiletest;
+
+class MovieAudioCompileTest : public CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    CompileOutputs outputs = SetCompileOutputs(CompileOutputs{});
+    AddMovieAudioOutputs(outputs);
+    SetCompileOutputs(std::move(outputs));
+    FreeEventList(&doc.eventList);
+    doc.eventList = MakeTestTimeline("VA", 100000, 25);
+    doc.timeBase = 25;
+    std::vector<int> samples;
+    for (int k = 0; k < 22050 * 10; ++k) samples.push_back(static_cast<int>(std::sin(k * 0.125) * 12000));
+    AddAudioClip(doc.eventList, 2, 0, 10000, WriteTestWav(dir, "tone.wav", 22050, 16, 1, samples), 0, 10000);
+    OutputSettings& s = app->makeMovie;
+    s.IncludeAudio = 1;
+    s.ABitsPerSample = 16;
+    s.AChannels = 2;
+    s.ASamplePerSec = 22050;
+  }
+  // The data of a WAV output of the same timeline and range.
+  std::string WavOfRange(LONG end) {
+    TestAudioHost host(25);
+    const std::string wav = dir.file("same.wav");
+    EXPECT_EQ(CompileToWav(doc.eventList, wav, 16, 2, 22050, 0, end, host), 0);
+    return WavData(wav);
+  }
+  static std::string Streams(const std::string& path) {
+    return RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + path + "'");
+  }
+};
+
+TEST_F(MovieAudioCompileTest, TheMovieCarriesTheMixedAudioOfTheRange) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string out = dir.write("out.avi", "an older movie");
+  ASSERT_EQ(Compile(0, 2000, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(30, out)); }), 1);
+  EXPECT_EQ(Streams(out), "rawvideo,video\npcm_s16le,audio\n");
+  const std::string audio = RunStdout("ffmpeg -v error -i '" + out + "' -map 0:a -f s16le -");
+  EXPECT_EQ(audio.size(), 2u * 22050 * 4);
+  EXPECT_TRUE(audio == WavOfRange(2000));
+  EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+}
+
+TEST_F(MovieAudioCompileTest, WithoutAudioOneStreamReplacesTheOldFile) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  app->makeMovie.IncludeAudio = 0;
+  const std::string out = dir.write("out.avi", "an older movie");
+  ASSERT_EQ(Compile(0, 1000, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(15, out)); }), 1);
+  EXPECT_EQ(Streams(out), "rawvideo,video\n");
+}
+
+// ESC during the frames, answered Yes: the audio covers the range up to the frame stopped at.
+TEST_F(MovieAudioCompileTest, AStoppedMovieHasTheAudioUpToTheStop) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string out = dir.file("stopped.avi");
+  ASSERT_EQ(Compile(0, 10000, out, kOutputAvi,
+                    [&](ScriptedUser& u) {
+                      u.KeyAtPump(61, VK_ESCAPE);
+                      u.ExpectBox("Do you want to save output avi file?", IDYES);
+                      u.ExpectBox("Compilation stopped at 00:00:04:00");
+                      u.ExpectBox(Completed(60, out));
+                    }),
+            1);
+  const std::string audio = RunStdout("ffmpeg -v error -i '" + out + "' -map 0:a -f s16le -");
+  EXPECT_EQ(audio.size(), 4u * 22050 * 4);
+  EXPECT_TRUE(audio == WavOfRange(4000));
+}
+
+TEST_F(MovieAudioCompileTest, AnUnsupportedAudioFormatMakesNoMovie) {
+  app->makeMovie.ABitsPerSample = 12;
+  const std::string out = dir.write("out.avi", "an older movie");
+  EXPECT_EQ(Compile(0, 1000, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox("Audio format not supported!"); }),
+            -1);
+  EXPECT_EQ(ReadFileBytes(out), "an older movie");
+  EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+}
+
+}  // namespace
