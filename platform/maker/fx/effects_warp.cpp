@@ -174,8 +174,8 @@ void Polar(EffectContext& cx, int direction, Centre c, float radius, float rotat
       a = std::fmod(a, 360.0f);
       if (a < 0.0f) a += 360.0f;
       *sx = a / 360.0f * (W - 1.0f);
-      *sy = std::sqrt(dx * dx + dy * dy) / radius * (H - 1.0f);
-      return *sy <= H - 1.0f;
+      *sy = std::sqrt(dx * dx + dy * dy) / radius * (H - 1.0f);  // beyond the radius: the last row
+      return true;
     }
     const float a = Rad(static_cast<float>(x) / std::max(1.0f, W - 1.0f) * 360.0f + rotation);
     const float r = static_cast<float>(y) / std::max(1.0f, H - 1.0f) * radius;

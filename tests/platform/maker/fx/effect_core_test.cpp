@@ -50,6 +50,9 @@ TEST_F(EffectCore, PerPixelEffectsTable) {
       {"white below black inverts", 3104, {{2, 255}, {3, 0}}, {{0, 255, 55}}, {{255, 0, 200}}},
       {"channel map swaps red and blue", 3171, {{2, 2}, {3, 1}, {4, 0}}, {{1, 2, 3}}, {{3, 2, 1}}},
       {"channel map none and full", 3171, {{2, 4}, {3, 5}, {4, 3}}, {{255, 0, 0}}, {{0, 255, 76}}},
+      {"brightness up to white, contrast down to grey", 3105, {{2, 100}}, {{10, 128, 200}}, {{255, 255, 255}}},
+      {"no contrast", 3105, {{3, -100}}, {{10, 128, 200}}, {{128, 128, 128}}},
+      {"red brightness only", 3105, {{4, 50}}, {{10, 10, 10}}, {{138, 10, 10}}},
   };
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,6 +75,103 @@ TEST_F(EffectCore, PerPixelEffectsTable) {
       }
     }
   }
+}
+
+TEST_F(EffectCore, ColourRecordsWithLongValuesAndTables) {
+  Dib in(2, 1), out(2, 1);
+  struct Case {
+    const char* what;
+    int code;
+    std::vector<std::pair<int, int>> shorts;
+    std::vector<std::uint32_t> longs;
+    Rgb in0, in1, out0, out1;
+  };
+  const std::vector<Case> cases = {
+      {"tint amber at half strength", 3102, {{2, 50}}, {0x0000C0FF}, {200, 100, 50}, {0, 0, 0}, {200, 88, 25}, {0, 0, 0}},
+      {"colour pass keeps the near colour", 3108, {{2, 32}}, {0x00646464}, {120, 90, 110}, {200, 100, 100}, {120, 90, 110}, {0, 0, 0}},
+      {"colour replacement within tolerance", 3109, {{2, 16}}, {0x001E140A, 0x00030201}, {20, 25, 35}, {50, 20, 30}, {1, 2, 3}, {50, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    in.set(0, 0, static_cast<BYTE>(c.in0.r), static_cast<BYTE>(c.in0.g), static_cast<BYTE>(c.in0.b));
+    in.set(1, 0, static_cast<BYTE>(c.in1.r), static_cast<BYTE>(c.in1.g), static_cast<BYTE>(c.in1.b));
+    Chain chain;
+    FilterNode* n = chain.add(c.code);
+    for (auto [slot, value] : c.shorts) n->paramList->shortValues[slot] = static_cast<std::int16_t>(value);
+    for (std::size_t i = 0; i < c.longs.size(); ++i) n->paramList->longValues[i] = c.longs[i];
+    ASSERT_EQ(0, RunChain(in, out, chain.head()));
+    const Rgb want[2] = {c.out0, c.out1};
+    for (int x = 0; x < 2; ++x) {
+      EXPECT_EQ(want[x].r, out.at(x, 0)[2]) << x;
+      EXPECT_EQ(want[x].g, out.at(x, 0)[1]) << x;
+      EXPECT_EQ(want[x].b, out.at(x, 0)[0]) << x;
+    }
+  }
+  // Tone tables: red inverted, then a master that halves; a missing table is the identity.
+  in.set(0, 0, 10, 100, 200);
+  Chain tone;
+  FilterNode* n = tone.add(1201);
+  FilterParamExtra* extra = tone.extra(n->paramList);
+  extra->redTable = new LookupTable;
+  extra->masterTable = new LookupTable;
+  for (int i = 0; i < 256; ++i) {
+    extra->redTable->levels[static_cast<std::size_t>(i)] = static_cast<BYTE>(255 - i);
+    extra->masterTable->levels[static_cast<std::size_t>(i)] = static_cast<BYTE>(i / 2);
+  }
+  ASSERT_EQ(0, RunChain(in, out, tone.head()));
+  EXPECT_EQ(122, out.at(0, 0)[2]);
+  EXPECT_EQ(50, out.at(0, 0)[1]);
+  EXPECT_EQ(100, out.at(0, 0)[0]);
+}
+
+TEST_F(EffectCore, SharpenLiftsAnImpulseAndItsRim) {
+  Dib in(3, 3), out(3, 3);
+  in.fillGrey(50);
+  in.set(1, 1, 100, 100, 100);
+  Chain chain;
+  FilterNode* n = chain.add(1301);
+  n->paramList->shortValues[2] = 100;
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  EXPECT_EQ(144, out.at(1, 1)[0]);
+  EXPECT_EQ(44, out.at(0, 0)[0]);
+  // A threshold above the differences leaves the picture.
+  n->paramList->shortValues[3] = 60;
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  EXPECT_EQ(in.pixels(), out.pixels());
+}
+
+TEST_F(EffectCore, FlatPicturesStayFlat) {
+  // Every effect that only moves, averages or samples pixels keeps a flat picture flat: a slip that
+  // reads outside the picture or rounds a weight wrong shows here.
+  struct Case {
+    int code;
+    std::vector<std::pair<int, int>> shorts;
+  };
+  const std::vector<Case> cases = {
+      {1305, {{2, 3}}}, {1305, {{2, 3}, {1, 1}}}, {1304, {{2, 100}}}, {1900, {{2, 4}}}, {1901, {{2, 9}, {3, 45}}},
+      {1902, {{2, 40}, {10, 30}, {11, 70}}}, {1903, {{2, 50}, {10, 50}, {11, 50}}}, {3161, {{2, 3}}},
+      {1930, {{2, 5}, {3, 6}, {4, 3}, {10, 50}, {11, 50}}}, {1940, {{2, 80}, {3, 200}, {4, 50}, {5, 30}, {10, 50}, {11, 50}}},
+      {1970, {{2, 4}, {3, 6}, {4, 2}, {6, 3}}}, {3107, {{2, 3}, {5, -2}}}, {3150, {}}, {3151, {{2, 50}, {3, 45}, {10, 40}, {11, 60}}},
+      {3170, {{2, 4}}}, {3174, {{2, 3}, {3, 2}, {4, 1}}}, {3180, {{2, 300}, {3, 100}, {10, 20}, {11, 80}, {6, 1}}},
+      {4000, {{2, 7}, {3, 30}, {10, 50}, {11, 50}}}, {1112, {{1, 2}}}, {3181, {{2, 50}, {3, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Dib in(11, 9), out(11, 9);
+    in.fill(90, 140, 30);
+    Chain chain;
+    FilterNode* n = chain.add(c.code);
+    for (auto [slot, value] : c.shorts) n->paramList->shortValues[slot] = static_cast<std::int16_t>(value);
+    ASSERT_EQ(0, RunChain(in, out, chain.head(), 50.0f));
+    EXPECT_EQ(in.pixels(), out.pixels());
+  }
+  // Edge detection of a flat picture finds nothing.
+  Dib in(5, 5), out(5, 5);
+  in.fill(90, 140, 30);
+  Chain edges;
+  edges.add(1302);
+  ASSERT_EQ(0, RunChain(in, out, edges.head()));
+  EXPECT_EQ(std::vector<BYTE>(75, 0), out.pixels());
 }
 
 TEST_F(EffectCore, SwitchedOffNodePassesAndMissingRecordTakesDefaults) {

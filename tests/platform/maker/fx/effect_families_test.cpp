@@ -50,6 +50,11 @@ TEST(EffectFamilies, NeutralSettingsKeepEveryByte) {
       {"no colour offset", 3107, {}},
       {"smoothen 0", 1304, {{2, 0}}},
       {"blur radius 0", 1900, {{2, 0}}},
+      {"texture strength 0", 3172, {{2, 0}}},
+      {"shading all ambient", 3175, {{2, 315}, {3, 45}, {4, 100}, {5, 100}}},
+      {"star of no intensity", 3190, {{2, 25}, {3, 4}, {4, 0}}},
+      {"old movie without sepia, dirt, scratches or flicker", 3183, {{1, 0}}},
+      {"highlight threshold above every pixel", 1960, {{1, 3}, {2, 255}, {3, 24}, {4, 8}, {5, 100}, {6, 32}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

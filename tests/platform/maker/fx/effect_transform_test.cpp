@@ -187,6 +187,27 @@ TEST(EffectTransforms, CelAnimationDrawsTheCelOfTheTime) {
   EXPECT_EQ(0, out.at(1, 1)[2]);
 }
 
+TEST(EffectLight, FlaresAtTheBrightestPixelsAndSepia) {
+  Dib in(32, 32), out(32, 32);
+  in.fillGrey(40);
+  in.set(8, 8, 255, 255, 255);
+  Chain chain;
+  FilterNode* n = chain.add(1960);
+  SetShorts(n->paramList, {{1, 3}, {2, 230}, {3, 6}, {4, 3}, {5, 100}, {6, 32}});
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  EXPECT_GT(out.at(10, 8)[0], 100);  // on the ray to the right
+  EXPECT_GT(out.at(8, 6)[0], 100);   // on the ray up
+  EXPECT_EQ(40, out.at(12, 12)[0]);  // off the rays and the glow
+  EXPECT_EQ(40, out.at(28, 28)[0]);
+
+  Chain sepia;
+  SetShorts(sepia.add(3183)->paramList, {{1, 1}});
+  ASSERT_EQ(0, RunChain(in, out, sepia.head()));
+  const BYTE* p = out.at(20, 20);
+  EXPECT_GT(p[2], p[1]);
+  EXPECT_GT(p[1], p[0]);
+}
+
 TEST(EffectLight, StarBrightensAroundItsPositionOnly) {
   Dib in(40, 40), out(40, 40);
   in.fillGrey(50);
