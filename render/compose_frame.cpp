@@ -181,8 +181,6 @@ bool RecordSource(const RenderRequest& r, const RenderLayer* layer) {
 // AVI output: the single layer's stored frame for direct copy. True when the frame is done.
 bool CopySource(const RenderRequest& r, const RenderLayer* layer) {
   DirectCopyState& s = CopyState();
-  CloseSourceCache(r.cache);
-  SetOutcome(r, kOutcomeCopied);
   if (r.outputFormat.empty() || r.rawFrame == nullptr) return false;
   if (layer->track != s.LastCopyTrack) {
     s.LastCopyTrack = layer->track;
@@ -193,17 +191,14 @@ bool CopySource(const RenderRequest& r, const RenderLayer* layer) {
     s.LastSourceName.reset();
   }
   BYTE* raw = nullptr;
-  switch (ReadAviFrame(r.outputFormat, layer->frameIndex, layer->name, &raw)) {
-    case RawFrameResult::kCopied:
-      *r.rawFrame = raw;
-      return true;
-    case RawFrameResult::kRepeat:
-      *r.rawFrame = nullptr;
-      return true;
-    case RawFrameResult::kRender:
-      break;
-  }
-  return false;
+  const RawFrameResult result = ReadAviFrame(r.outputFormat, layer->frameIndex, layer->name, &raw);
+  if (result == RawFrameResult::kRender) return false;
+  // The sources of rendered frames are closed while frames are copied (a frame that cannot be
+  // copied keeps them: it is rendered from them).
+  CloseSourceCache(r.cache);
+  SetOutcome(r, kOutcomeCopied);
+  *r.rawFrame = result == RawFrameResult::kCopied ? raw : nullptr;
+  return true;
 }
 
 }  // namespace
