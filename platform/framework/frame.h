@@ -15,6 +15,7 @@
 #include "platform/framework/core/command_ids.h"
 #include "platform/framework/core/document.h"
 #include "platform/framework/menu.h"
+#include "platform/framework/printing.h"
 #include "platform/framework/status_bar.h"
 #include "platform/framework/window.h"
 
@@ -50,10 +51,19 @@ struct CCreateContext {
 // Frame styles.
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
-class CView : public CWnd {
+class CView : public CWnd, public CPrintable {
  public:
   CView();
   ~CView() override;
+
+  // Printing (view_printing.cpp): OnPreparePrinting shows the print dialog (DoPreparePrinting),
+  // OnPrint draws with OnDraw; the print and preview commands for a view's command map (57607,
+  // 57608: MapCommand(ID_FILE_PRINT, &CMyView::OnFilePrint)).
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
+  std::string GetPrintTitle() const override;
+  CWnd* GetPrintOwner() const override;
+  void OnFilePrint();
+  void OnFilePrintPreview();
 
   CDocument* GetDocument() const { return m_pDocument; }
   // Drawing: OnPaint prepares a paint context (OnPrepareDC) and calls OnDraw.

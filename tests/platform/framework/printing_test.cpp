@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/framework/frame.h"
 #include "platform/framework/printing.h"
 #include "platform/gdi/dc.h"
 #include "tests/support/scripted_user.h"
@@ -198,6 +199,49 @@ TEST_F(Printing, PageSetupSetsThePrintersOrientationForTheRun) {
   RunFilePrintSetup(nullptr);
   EXPECT_EQ(AppPrinter().pageLayout().orientation(), QPageLayout::Landscape);
   AppPrinter().setPageOrientation(before);
+}
+
+// A view whose drawing is printed: OnPrint's default draws with OnDraw, after OnPrepareDC with the
+// page's information.
+class PrintedView : public CView {
+ public:
+  PrintedView() {
+    MapCommand(ID_FILE_PRINT, &PrintedView::OnFilePrint);
+    MapCommand(ID_FILE_PRINT_PREVIEW, &PrintedView::OnFilePrintPreview);
+  }
+  std::vector<std::pair<UINT, BOOL>> prepared;  // page, preview
+  int draws = 0;
+  BOOL OnPreparePrinting(CPrintInfo* info) override {
+    info->SetMaxPage(2);
+    return DoPreparePrinting(info);
+  }
+  void OnPrepareDC(CDC* dc, CPrintInfo* info) override {
+    if (info != nullptr) prepared.emplace_back(info->m_nCurPage, info->m_bPreview);
+    CView::OnPrepareDC(dc, info);
+  }
+  void OnDraw(CDC* dc) override {
+    ++draws;
+    CBrush black(RGB(0, 0, 0));
+    const RECT r{50, 60, 70, 80};
+    dc->FillRect(&r, &black);
+  }
+};
+
+TEST_F(Printing, AViewPrintsAndPreviewsItsDrawingThroughItsCommands) {
+  const std::string pdf = dir.file("view.pdf");
+  ScriptedUser user;
+  user.PrintToFile(pdf);
+  user.OnDialog(AFX_IDD_PRINTDLG, [](CDialog&) {});
+  std::vector<QImage> pages;
+  user.OnPrintPreview([&](PrintPreviewJob& job) { pages = job.RenderPages(); });
+  PrintedView view;
+  ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(view.draws, 2);
+  EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
+  ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(view.prepared, (std::vector<std::pair<UINT, BOOL>>{{1, FALSE}, {2, FALSE}, {1, TRUE}, {2, TRUE}}));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(FirstDark(pages[0], 70), 50);
 }
 
 }  // namespace
