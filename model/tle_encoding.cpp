@@ -57,8 +57,20 @@ int WriteLabelled(TleWriter& w, std::string_view label, const char* field, std::
 }  // namespace
 
 bool TleFileWriter::Write(const void* data, std::size_t count) {
-  if (count == 0) return true;
-  return _hwrite(file_, data, static_cast<long>(count)) == static_cast<long>(count);
+  constexpr std::size_t kPiece = 65536;
+  if (failed_) return false;
+  pending_.append(static_cast<const char*>(data), count);
+  return pending_.size() < kPiece || Flush();
+}
+
+bool TleFileWriter::Flush() {
+  if (failed_) return false;
+  if (!pending_.empty()) {
+    const long n = static_cast<long>(pending_.size());
+    failed_ = _hwrite(file_, pending_.data(), n) != n;
+    pending_.clear();
+  }
+  return !failed_;
 }
 
 bool FormatIntField(char* field, std::size_t width, std::int16_t value) {

@@ -22,21 +22,27 @@ constexpr std::size_t kFloatLineBytes = kFloatFieldBytes + 2;
 constexpr std::size_t kBlankLineBytes = 258;
 constexpr std::size_t kLineEndBytes = 2;
 
-// Where the bytes of a file go. Write is all or nothing for its count.
+// Where the bytes of a file go. Write is all or nothing for its count; Flush hands on what a
+// writer still holds.
 class TleWriter {
  public:
   virtual ~TleWriter() = default;
   virtual bool Write(const void* data, std::size_t count) = 0;
+  virtual bool Flush() { return true; }
 };
 
-// Writes to an open file handle.
+// Writes to an open file handle, gathering the small lines into larger writes. Once a write to
+// the file has failed, every later Write and Flush fails.
 class TleFileWriter : public TleWriter {
  public:
   explicit TleFileWriter(HFILE file) : file_(file) {}
   bool Write(const void* data, std::size_t count) override;
+  bool Flush() override;
 
  private:
   HFILE file_;
+  std::string pending_;
+  bool failed_ = false;
 };
 
 // Collects the bytes in memory.

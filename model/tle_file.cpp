@@ -342,7 +342,7 @@ int SaveTimelineFile(const std::string& target, CTestDoc* doc, const TleWriterMa
     return 0;
   }
   const std::unique_ptr<TleWriter> w = makeWriter(file);
-  const bool written = WriteTimelineFile(*w, doc) != 0;
+  const bool written = WriteTimelineFile(*w, doc) != 0 && w->Flush();
   const bool closed = _lclose(file) == 0;
   // The target is replaced only by a complete copy; it is never deleted first.
   const bool copied = written && closed && CopyFileByParts(target, temporary) != 0;

@@ -40,6 +40,7 @@ class FailingWriter : public TleWriter {
     if (++*writes_ >= failAt_) return false;
     return file_.Write(data, count);
   }
+  bool Flush() override { return file_.Flush(); }
 
  private:
   TleFileWriter file_;
