@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/tle_load_state.h"
 #include "platform/win/global_memory.h"
 #include "tests/model/tle_test_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -333,6 +336,13 @@ TEST_F(TleSections, TheClipCountOpensTheProgressWindow) {
   TimelineLoad().AbortTimelineLoad();
   EXPECT_EQ(ProgressLog::calls.back(), "destroy");
 
+  // The older layout (a fourth blank line for the count) shows no window.
+  ProgressLog::calls.clear();
+  std::string older = DefaultFileBytes();
+  older.replace(132, 258, Blank());
+  ASSERT_EQ(Read(older), 1);
+  EXPECT_TRUE(ProgressLog::calls.empty());
+
   // A file that fails closes the window it opened.
   ProgressLog::calls.clear();
   EXPECT_EQ(Read(counted.substr(0, counted.size() - 5)), 0);
@@ -399,17 +409,29 @@ TEST_F(TleSections, HostileValuesAreRefused) {
 }
 
 TEST_F(TleSections, NumbersIgnoreTheUsersLocale) {
-  const char* german = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      german = name;
-      break;
+  // A German locale of the machine, or one compiled for this test when the machine has the
+  // locale sources but no compiled German locale.
+  TempDir locales;
+  std::unique_ptr<ScopedEnv> path;
+  auto german = [] {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr) return true;
     }
+    return false;
+  };
+  bool found = german();
+  if (!found && std::system(("localedef -i de_DE -f UTF-8 '" + locales.file("de_DE.UTF-8") + "' >/dev/null 2>&1").c_str()) == 0) {
+    path = std::make_unique<ScopedEnv>("LOCPATH", locales.path());
+    found = german();
   }
-  if (german == nullptr) GTEST_SKIP() << "no German locale on this machine";
+  if (!found) GTEST_SKIP() << "no German locale on this machine";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", 15.0);
+  const bool decimalComma = std::string(text) == "15,000";
   app_->makeMovie.VFramesPerSec = 29.97f;
   const std::string bytes = Written(*app_, *doc_);
   std::setlocale(LC_NUMERIC, "C");
+  EXPECT_TRUE(decimalComma);  // the locale was really in force
   EXPECT_NE(bytes.find(Float("29.970")), std::string::npos);
   EXPECT_NE(bytes.find(Float("15.000")), std::string::npos);
   EXPECT_EQ(bytes, Written(*app_, *doc_));
