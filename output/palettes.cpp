@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -153,60 +154,101 @@ int MakeFixedPalette(BYTE* frame8, const BYTE* frame24, WORD, WORD, WORD kind) {
   return 1;
 }
 
-NearestPaletteEntry::NearestPaletteEntry(HPALETTE palette) {
+namespace {
+
+std::vector<PALETTEENTRY> EntriesOf(HPALETTE palette) {
   const UINT n = GetPaletteEntries(palette, 0, 0, nullptr);
   std::vector<PALETTEENTRY> entries(n);
   if (n > 0) GetPaletteEntries(palette, 0, n, entries.data());
-  for (UINT i = 0; i < n; ++i) byRed_.push_back(Entry{entries[i].peRed, entries[i].peGreen, entries[i].peBlue, static_cast<int>(i)});
-  // Sorted by red, then by index, so that the walk below meets equal reds in index order.
-  std::sort(byRed_.begin(), byRed_.end(), [](const Entry& a, const Entry& b) {
-    return a.r != b.r ? a.r < b.r : a.index < b.index;
-  });
+  return entries;
+}
+
+bool SameEntries(const std::vector<PALETTEENTRY>& a, const std::vector<PALETTEENTRY>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PALETTEENTRY)) == 0);
+}
+
+// The colours met with one palette and their entries (a direct-mapped memo).
+struct PaletteMemo {
+  static constexpr std::size_t kSlots = 1u << 18;
+  explicit PaletteMemo(std::vector<PALETTEENTRY> e)
+      : entries(std::move(e)), nearest(entries), key(kSlots, 0xFFFFFFFFu), value(kSlots, 0) {}
+  std::vector<PALETTEENTRY> entries;
+  NearestPaletteEntry nearest;
+  std::vector<std::uint32_t> key;
+  std::vector<BYTE> value;
+};
+
+}  // namespace
+
+NearestPaletteEntry::NearestPaletteEntry(HPALETTE palette) : NearestPaletteEntry(EntriesOf(palette)) {}
+
+NearestPaletteEntry::NearestPaletteEntry(const std::vector<PALETTEENTRY>& entries)
+    : cells_(512), cellMade_(512, false) {
+  for (const PALETTEENTRY& e : entries) entries_.push_back(Entry{e.peRed, e.peGreen, e.peBlue});
+}
+
+const std::vector<int>& NearestPaletteEntry::CandidatesOf(int cell) const {
+  std::vector<int>& list = cells_[static_cast<std::size_t>(cell)];
+  if (cellMade_[static_cast<std::size_t>(cell)]) return list;
+  const int lo[3] = {(cell >> 6) * 32, ((cell >> 3) & 7) * 32, (cell & 7) * 32};
+  // Squared distances from an entry to the nearest and the farthest point of the cell.
+  const auto span = [&lo](const Entry& e, long* nearest, long* farthest) {
+    const int v[3] = {e.r, e.g, e.b};
+    *nearest = *farthest = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int a = lo[c], b = lo[c] + 31;
+      const long dn = v[c] < a ? a - v[c] : v[c] > b ? v[c] - b : 0;
+      const long df = std::max(std::abs(v[c] - a), std::abs(v[c] - b));
+      *nearest += dn * dn;
+      *farthest += df * df;
+    }
+  };
+  long bound = -1;
+  for (const Entry& e : entries_) {
+    long n = 0, f = 0;
+    span(e, &n, &f);
+    if (bound < 0 || f < bound) bound = f;
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    long n = 0, f = 0;
+    span(entries_[i], &n, &f);
+    if (n <= bound) list.push_back(static_cast<int>(i));
+  }
+  cellMade_[static_cast<std::size_t>(cell)] = true;
+  return list;
 }
 
 int NearestPaletteEntry::operator()(BYTE r, BYTE g, BYTE b) const {
-  if (byRed_.empty()) return -1;
-  // Walk out from the query's red both ways; an entry whose red alone is farther than the best
-  // distance cannot win, nor can any entry beyond it. Equal distances go to the lower index.
-  const auto start = std::lower_bound(byRed_.begin(), byRed_.end(), r, [](const Entry& e, int v) { return e.r < v; });
+  if (entries_.empty()) return -1;
+  const std::vector<int>& candidates = CandidatesOf((r >> 5) << 6 | (g >> 5) << 3 | (b >> 5));
   long best = -1;
   int bestIndex = -1;
-  const auto consider = [&](const Entry& e) {
+  // In index order, so that the first of equal distances stays.
+  for (int i : candidates) {
+    const Entry& e = entries_[static_cast<std::size_t>(i)];
     const long dr = e.r - r, dg = e.g - g, db = e.b - b;
     const long d = dr * dr + dg * dg + db * db;
-    if (best < 0 || d < best || (d == best && e.index < bestIndex)) {
+    if (best < 0 || d < best) {
       best = d;
-      bestIndex = e.index;
+      bestIndex = i;
     }
-  };
-  for (auto it = start; it != byRed_.end(); ++it) {
-    const long dr = it->r - r;
-    if (best >= 0 && dr * dr > best) break;
-    consider(*it);
-  }
-  for (auto it = start; it != byRed_.begin();) {
-    --it;
-    const long dr = r - it->r;
-    if (best >= 0 && dr * dr > best) break;
-    consider(*it);
   }
   return bestIndex;
 }
 
 void MapToPalette(BYTE* frame8, const BYTE* frame24, HPALETTE palette) {
-  const NearestPaletteEntry nearest(palette);
-  // A memo of the colours met (a colour's nearest entry never changes within one call).
-  constexpr std::size_t kMemo = 1u << 16;
-  std::vector<std::uint32_t> key(kMemo, 0xFFFFFFFFu);
-  std::vector<BYTE> value(kMemo, 0);
-  ForEachPixel(frame8, frame24, [&](BYTE b, BYTE g, BYTE r) {
+  static thread_local std::unique_ptr<PaletteMemo> memo;
+  std::vector<PALETTEENTRY> entries = EntriesOf(palette);
+  if (!memo || !SameEntries(memo->entries, entries)) memo = std::make_unique<PaletteMemo>(std::move(entries));
+  PaletteMemo& m = *memo;
+  ForEachPixel(frame8, frame24, [&m](BYTE b, BYTE g, BYTE r) {
     const std::uint32_t c = static_cast<std::uint32_t>(b) << 16 | static_cast<std::uint32_t>(g) << 8 | r;
-    const std::size_t slot = ((c * 2654435761u) >> 16) & (kMemo - 1);
-    if (key[slot] != c) {
-      key[slot] = c;
-      value[slot] = static_cast<BYTE>(std::max(nearest(r, g, b), 0));
+    const std::size_t slot = ((c * 2654435761u) >> 14) & (PaletteMemo::kSlots - 1);
+    if (m.key[slot] != c) {
+      m.key[slot] = c;
+      m.value[slot] = static_cast<BYTE>(std::max(m.nearest(r, g, b), 0));
     }
-    return value[slot];
+    return m.value[slot];
   });
 }
 

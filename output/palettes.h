@@ -39,23 +39,31 @@ HGLOBAL AllocPalFrame(const BITMAPINFOHEADER& frame24);
 // Fills the colour table of a fixed kind (1, 2, anything else counts as 3) and, when frame24 is
 // given, maps its pixels by the kind's arithmetic: 1 after mapping, 0 when there was no frame.
 int MakeFixedPalette(BYTE* frame8, const BYTE* frame24, WORD unused1, WORD unused2, WORD kind);
-// Every pixel becomes the index of the nearest entry of the logical palette.
+// Every pixel becomes the index of the nearest entry of the logical palette. The colours met are
+// remembered from frame to frame while the palette's entries stay the same.
 void MapToPalette(BYTE* frame8, const BYTE* frame24, HPALETTE palette);
 
 // The nearest entry of a logical palette to a colour, exactly as GetNearestPaletteIndex finds it
 // (the smallest sum of squared differences, the lowest index on a tie), without trying every
-// entry. -1 for a palette without entries.
+// entry: the colour cube is cut into 8 x 8 x 8 cells, and a cell keeps the entries that can be the
+// nearest of some colour in it (those no farther at their nearest point than the entry that is
+// nearest at its farthest). -1 for a palette without entries.
 class NearestPaletteEntry {
  public:
   explicit NearestPaletteEntry(HPALETTE palette);
+  explicit NearestPaletteEntry(const std::vector<PALETTEENTRY>& entries);
   int operator()(BYTE r, BYTE g, BYTE b) const;
 
  private:
   struct Entry {
-    int r, g, b, index;
+    int r, g, b;
   };
-  std::vector<Entry> byRed_;
+  const std::vector<int>& CandidatesOf(int cell) const;
+  std::vector<Entry> entries_;
+  mutable std::vector<std::vector<int>> cells_;  // by cell, made when first needed
+  mutable std::vector<bool> cellMade_;
 };
+
 // Reads a RIFF "PAL " file into the frame's colour table; the new logical palette of the file's
 // entries, or 0 after a message.
 HPALETTE LoadPaletteFile(const std::string& path, BYTE* frame8);
