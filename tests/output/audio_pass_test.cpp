@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +221,46 @@ TEST_F(AudioPassTest, AviAudioOnAVideoTrackThroughTheCacheOrTheLibrary) {
   EXPECT_TRUE(outputs[0] == outputs[1]);
   EXPECT_NE(outputs[0], std::string(outputs[0].size(), '\0'));
   EXPECT_NEAR(CrossingFrequency(dir.file("out.wav"), 2, 22050), 440, 9);
+}
+
+// No drift: a 20-minute source at speed 150 whose last second is another tone plays that tone,
+// raised by the speed, in exactly the output's last 2/3 s, to within one step.
+TEST_F(AudioPassTest, ALongFastClipEndsOnItsLastSecond) {
+  constexpr int kRate = 11025, kSeconds = 1200;
+  std::vector<int> samples(static_cast<std::size_t>(kRate) * kSeconds);
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    const double hz = k < samples.size() - kRate ? 300.0 : 1000.0;
+    samples[k] = 128 + static_cast<int>(100 * std::sin(2 * M_PI * hz * static_cast<double>(k) / kRate));
+  }
+  const std::string clip = WriteTestWav(dir, "long.wav", kRate, 8, 1, samples);
+  MakeList("A", 25);
+  AddAudioClip(list, 1, 0, kSeconds * 1000 * 2 / 3, clip, 0, kSeconds * 1000, 150);
+  TestAudioHost host(25);
+  const std::string out = dir.file("out.wav");
+  ASSERT_EQ(CompileToWav(list, out, 8, 1, kRate, 0, kSeconds * 1000 * 2 / 3, host), 0);
+  const std::string data = WavData(out);
+  ASSERT_EQ(data.size(), static_cast<std::size_t>(kRate) * kSeconds * 2 / 3);
+  // Upward crossings per step of 441 samples: about 18 for the 450 Hz tone, 60 for 1500 Hz.
+  auto crossings = [&](std::size_t from) {
+    int n = 0;
+    for (std::size_t k = from + 1; k < from + 441; ++k)
+      if (static_cast<BYTE>(data[k - 1]) < 128 && static_cast<BYTE>(data[k]) >= 128) ++n;
+    return n;
+  };
+  const std::size_t tail = static_cast<std::size_t>(kRate) * 2 / 3;
+  const std::size_t start = data.size() - tail;
+  EXPECT_LT(crossings(start - 2 * 441), 25);
+  EXPECT_GT(crossings(start + 441), 50);
+  EXPECT_GT(crossings(data.size() - 441), 50);
+  // The change lies within one step of the expected sample.
+  std::size_t change = 0;
+  for (std::size_t k = start - 4 * 441; k + 441 < data.size(); k += 49) {
+    if (crossings(k) > 40) {
+      change = k;
+      break;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(change), static_cast<double>(start), 441.0);
 }
 
 TEST_F(AudioPassTest, EnvelopeLevelsScaleExactly) {
