@@ -13,27 +13,14 @@
 #include "model/event_store.h"
 #include "output/audio_mix.h"
 #include "platform/win/bytes.h"
-#include "platform/win/files.h"
 #include "tests/model/event_chain_check.h"
 
 namespace {
 
+// A sine tone written through the program's own WAV output.
 std::string WriteTone(const std::string& path, DWORD rate, int bits, int channels, double seconds, double hz) {
-  ByteWriter w;
   const auto frames = static_cast<std::uint32_t>(rate * seconds);
-  const std::uint32_t bytes = frames * channels * bits / 8;
-  w.bytes("RIFF", 4);
-  w.u32(bytes + 36);
-  w.bytes("WAVEfmt ", 8);
-  w.u32(16);
-  w.u16(1);
-  w.u16(static_cast<std::uint16_t>(channels));
-  w.u32(rate);
-  w.u32(rate * channels * bits / 8);
-  w.u16(static_cast<std::uint16_t>(channels * bits / 8));
-  w.u16(static_cast<std::uint16_t>(bits));
-  w.bytes("data", 4);
-  w.u32(bytes);
+  ByteWriter w;
   for (std::uint32_t k = 0; k < frames; ++k) {
     const double v = std::sin(2 * M_PI * hz * k / rate) * 0.4;
     for (int c = 0; c < channels; ++c) {
@@ -41,7 +28,11 @@ std::string WriteTone(const std::string& path, DWORD rate, int bits, int channel
       else w.u8(static_cast<std::uint8_t>(128 + v * 127));
     }
   }
-  WriteFileAtomically(path, w.data().data(), w.size());
+  WavOutput wav;
+  const auto ch = static_cast<WORD>(channels), b = static_cast<WORD>(bits);
+  wav.WriteWavHeader(0, 0, rate, ch, b, path);
+  wav.Append(w.data().data(), w.size());
+  wav.WriteWavHeader(1, w.size(), rate, ch, b);
   return path;
 }
 
@@ -90,6 +81,6 @@ void BM_CompileAudio(benchmark::State& state) {
   FreeEventList(&list);
   std::system(("rm -rf " + dir).c_str());
 }
-BENCHMARK(BM_CompileAudio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileAudio)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "tests/output/audio_fixtures.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,6 +79,19 @@ TimelineEvent* AddAudioClip(TimelineEvent* list, int track, std::int32_t start, 
   LoadMediaHeader(clip);
   clip->leftVolume = NewDefaultEnvelope();
   return clip;
+}
+
+bool InChildWithFileLimit(long limit, const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    std::_Exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int CompileToWav(TimelineEvent* list, const std::string& path, int bits, int channels, DWORD rate, LONG start,

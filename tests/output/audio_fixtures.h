@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ class TestAudioHost : public AudioPassHost {
  private:
   WORD timeBase_;
 };
+
+// Runs body in a child process whose files may grow to at most `limit` bytes (SIGXFSZ ignored, so
+// a write past it fails as on a full disk); true when body returned true there.
+bool InChildWithFileLimit(long limit, const std::function<bool()>& body);
 
 // Runs the pass over [start, end) into a WAV file at path; the pass's result.
 int CompileToWav(TimelineEvent* list, const std::string& path, int bits, int channels, DWORD rate, LONG start,

@@ -4,11 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -168,12 +164,7 @@ TEST_F(AudioReadTest, AviAudioThroughTheOpenStreamEqualsTheLibraryRead) {
 // and -1; the created file is never put in place, so the old one stays. In a child process.
 TEST_F(AudioReadTest, AFullDiskFailsTheAviStreamOnce) {
   const std::string out = dir.write("out.avi", "old movie");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{200000, 200000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_TRUE(InChildWithFileLimit(200000, [&] {
     const PCMWAVEFORMAT f = Pcm(44100, 16, 2);
     PAVIFILE file = nullptr;
     PAVISTREAM stream = nullptr;
@@ -193,11 +184,8 @@ TEST_F(AudioReadTest, AFullDiskFailsTheAviStreamOnce) {
     ok = ok && user.shown().size() == 1;
     if (stream != nullptr) AVIStreamRelease(stream);
     if (file != nullptr) AVIFileRelease(file);
-    std::_Exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ok;
+  }));
   EXPECT_EQ(ReadFileBytes(out), "old movie");
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());

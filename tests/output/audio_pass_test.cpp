@@ -2,12 +2,8 @@
 // envelopes, ESC and the failures.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -375,23 +371,14 @@ TEST_F(AudioPassTest, EscapeLeavesACompleteFileOfTheStepsDone) {
 // was and no temporary file. Run in a child process, where the limit cannot hurt the test run.
 TEST_F(AudioPassTest, AFullDiskFailsOnceAndKeepsTheOldFile) {
   const std::string out = dir.write("out.wav", "old contents");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{20000, 20000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_TRUE(InChildWithFileLimit(20000, [&] {
     MakeList("A", 25);
     TestAudioHost host(25);
     ScriptedMessages user;
     user.Expect("Error writing frames!");
     const int result = CompileToWav(list, out, 16, 2, 44100, 0, 5000, host);
-    const bool ok = result == -1 && user.shown().size() == 1 && user.shown()[0].flags == MB_OK;
-    std::_Exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return result == -1 && user.shown().size() == 1 && user.shown()[0].flags == MB_OK;
+  }));
   EXPECT_EQ(ReadFileBytes(out), "old contents");
   EXPECT_EQ(Files(), (std::vector<std::string>{"out.wav"}));
 }
