@@ -233,7 +233,8 @@ void MediaHeaderCopy::Assign(const void* header, std::uint32_t size) {
 
 std::int32_t MsToFrame(std::int32_t ms, float fps) {
   const double frame = static_cast<double>(ms) * static_cast<double>(fps) * 0.001 + 0.5;
-  if (!(frame > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (std::isnan(frame)) return 0;
+  if (frame <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   if (frame >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(frame);
 }

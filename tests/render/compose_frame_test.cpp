@@ -357,3 +357,43 @@ TEST_F(ComposeFrameTest, DoubleSizeTrailOverANestedMovieStaysInsideItsBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// In 8-bit output a change of source makes the next frame a key frame.
+TEST_F(ComposeFrameTest, EightBitOutputForcesAKeyFrameOnANewSource) {
+  Make("V");
+  StillClip(1, 0, 1000, Still("one.bmp", PatternDib(4, 2, 1)));
+  StillClip(1, 1000, 2000, Still("two.bmp", PatternDib(4, 2, 2)));
+  DirectCopyState& s = CopyState();
+  s.CompileOutputBits = 8;
+  const std::int32_t times[] = {0, 66, 1000, 1066};
+  const std::int16_t keys[] = {1, 0, 1, 0};
+  for (int i = 0; i < 4; ++i) {
+    s.ForceKeyFrame = 0;
+    Render(times[i], 4, 2);
+    EXPECT_EQ(s.ForceKeyFrame, keys[i]) << times[i];
+  }
+}
+
+// Stills of the formats the imaging library reads, at their own size, against gm's decode.
+TEST_F(ComposeFrameTest, StillsEqualTheirDecodeByGm) {
+  if (!vfwtest::HaveProgram("gm")) GTEST_SKIP() << "gm is not installed";
+  const std::vector<BYTE> picture = PatternDib(9, 5, 3);
+  const std::string source = Still("source.bmp", picture);
+  for (const char* ext : {".pcx", ".tif", ".tga"}) {
+    SCOPED_TRACE(ext);
+    const std::string path = dir.file(std::string("still") + ext);
+    ASSERT_EQ(vfwtest::RunCommand("gm convert '" + source + "' '" + path + "'"), 0);
+    const std::string raw = dir.file("still.rgb");
+    ASSERT_EQ(vfwtest::RunCommand("gm convert '" + path + "' -depth 8 'rgb:" + raw + "'"), 0);
+    const std::string bytes = ReadFileBytes(raw);
+    Make("V");
+    StillClip(1, 0, 1000, path);
+    Render(0, 9, 5);
+    EXPECT_EQ(MaxDifference(frame_, std::vector<BYTE>(bytes.begin(), bytes.end()), 9, 5), 0);
+    FreeEventList(&list);
+  }
+}
+
+}  // namespace
