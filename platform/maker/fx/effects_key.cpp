@@ -62,42 +62,57 @@ int Transparency(EffectContext& cx) {
 }
 
 // The largest value within a square of the radius (two separable passes), on a coverage grid.
+// One pass of a separable filter over a coverage grid, along rows (horizontal) or columns: the
+// largest value, or the mean with edges repeated, of the 2r + 1 values about each place. Output
+// rows run in slices over the cores; both passes read their rows in memory order.
+std::vector<int> Pass(const std::vector<int>& in, int w, int h, int radius, bool horizontal, bool largest) {
+  std::vector<int> out(in.size());
+  const auto W = static_cast<std::size_t>(w);
+  ForRows(h, [&](int first, int end) {
+    std::vector<int> acc(W);
+    for (int y = first; y < end; ++y) {
+      int* dst = out.data() + static_cast<std::size_t>(y) * W;
+      if (horizontal) {
+        const int* src = in.data() + static_cast<std::size_t>(y) * W;
+        for (int x = 0; x < w; ++x) {
+          const int lo = std::max(0, x - radius), hi = std::min(w - 1, x + radius);
+          int v = 0;
+          if (largest) {
+            for (int k = lo; k <= hi; ++k) v = std::max(v, src[k]);
+          } else {
+            for (int k = lo; k <= hi; ++k) v += src[k];
+            v += (lo - (x - radius)) * src[0] + ((x + radius) - hi) * src[w - 1];
+            v = (v + radius) / (2 * radius + 1);
+          }
+          dst[x] = v;
+        }
+        continue;
+      }
+      std::fill(acc.begin(), acc.end(), 0);
+      for (int k = y - radius; k <= y + radius; ++k) {
+        const int* src = in.data() + static_cast<std::size_t>(std::clamp(k, 0, h - 1)) * W;
+        if (largest) {
+          for (std::size_t x = 0; x < W; ++x) acc[x] = std::max(acc[x], src[x]);
+        } else {
+          for (std::size_t x = 0; x < W; ++x) acc[x] += src[x];
+        }
+      }
+      for (std::size_t x = 0; x < W; ++x) dst[x] = largest ? acc[x] : (acc[x] + radius) / (2 * radius + 1);
+    }
+  }, static_cast<long long>(w) * (2 * radius + 1));
+  return out;
+}
+
+// The largest value within a square of the radius.
 std::vector<int> Dilate(const std::vector<int>& in, int w, int h, int radius) {
   if (radius <= 0) return in;
-  std::vector<int> mid(in.size()), out(in.size());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int m = 0;
-      for (int i = std::max(0, x - radius); i <= std::min(w - 1, x + radius); ++i) m = std::max(m, in[static_cast<std::size_t>(y * w + i)]);
-      mid[static_cast<std::size_t>(y * w + x)] = m;
-    }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int m = 0;
-      for (int j = std::max(0, y - radius); j <= std::min(h - 1, y + radius); ++j) m = std::max(m, mid[static_cast<std::size_t>(j * w + x)]);
-      out[static_cast<std::size_t>(y * w + x)] = m;
-    }
-  return out;
+  return Pass(Pass(in, w, h, radius, true, true), w, h, radius, false, true);
 }
 
 // A box mean of the radius, edges repeated.
 std::vector<int> BoxBlur(const std::vector<int>& in, int w, int h, int radius) {
   if (radius <= 0) return in;
-  std::vector<int> mid(in.size()), out(in.size());
-  const int n = 2 * radius + 1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int s = 0;
-      for (int i = -radius; i <= radius; ++i) s += in[static_cast<std::size_t>(y * w + std::clamp(x + i, 0, w - 1))];
-      mid[static_cast<std::size_t>(y * w + x)] = (s + n / 2) / n;
-    }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int s = 0;
-      for (int j = -radius; j <= radius; ++j) s += mid[static_cast<std::size_t>(std::clamp(y + j, 0, h - 1) * w + x)];
-      out[static_cast<std::size_t>(y * w + x)] = (s + n / 2) / n;
-    }
-  return out;
+  return Pass(Pass(in, w, h, radius, true, false), w, h, radius, false, false);
 }
 
 int BorderShadow(EffectContext& cx) {
@@ -128,7 +143,8 @@ int BorderShadow(EffectContext& cx) {
       if (ox >= 0 && ox < W && oy >= 0 && oy < H) shifted[static_cast<std::size_t>(y * W + x)] = wide[static_cast<std::size_t>(oy * W + ox)];
     }
   const std::vector<int> shadow = BoxBlur(shifted, W, H, soft);
-  for (int y = 0; y < H; ++y)
+  ForRows(H, [&](int first, int end) {
+  for (int y = first; y < end; ++y)
     for (int x = 0; x < W; ++x) {
       const std::size_t i = static_cast<std::size_t>(y * W + x);
       const int m = mask[i];
@@ -152,6 +168,7 @@ int BorderShadow(EffectContext& cx) {
       }
       SetMask(cx.mask.At(x, y), std::clamp(static_cast<int>(std::lround(total * 128.0f)), 0, 128));
     }
+  }, W);
   return 0;
 }
 

@@ -17,7 +17,7 @@
 namespace fx {
 namespace {
 
-constexpr int kSuper = 4;           // drawn this many times larger, then averaged
+constexpr int kSuper = 4;           // drawn up to this many times larger, then averaged
 constexpr int kTitleBytes = 126;    // the text's most bytes
 constexpr char kCacheTag[4] = {'Q', 'N', 'T', 'L'};
 
@@ -53,27 +53,35 @@ std::vector<std::string> TitleLines(const char* path1) {
 bool DrawTitle(const std::vector<std::string>& lines, int cellHeight, int weight, int alignment, COLORREF textColour,
                COLORREF shadowColour, int shadow, int frameWidth, int frameHeight, TitleLayer* out) {
   if (lines.empty() || !FontsAvailable()) return false;
-  const int big = std::clamp(cellHeight, 1, 2000) * kSuper;
+  const int cell = std::clamp(cellHeight, 1, 2000);
+  // Line widths at a given cell height.
+  auto measure = [&](int height, std::vector<int>* widths) {
+    CFont font;
+    if (!font.CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial")) return false;
+    QImage one(1, 1, QImage::Format_RGB32);
+    CDC dc(&one);
+    CFont* old = dc.SelectObject(&font);
+    widths->clear();
+    for (const std::string& line : lines) widths->push_back(line.empty() ? 0 : dc.GetTextExtent(line).cx);
+    dc.SelectObject(old);
+    font.DeleteObject();
+    return true;
+  };
+  std::vector<int> widths;
+  if (!measure(cell, &widths)) return false;
+  // The block, cut to a few frames' size; drawn as many times larger as keeps the canvas within
+  // 16 million pixels.
+  const int widest = std::max(1, *std::max_element(widths.begin(), widths.end()));
+  const int blockW1 = std::min(widest, 8 * std::max(frameWidth, 16));
+  const int blockH1 = std::min(cell * static_cast<int>(lines.size()), 4 * std::max(frameHeight, 16));
+  int super = kSuper;
+  while (super > 1 && static_cast<long long>(blockW1 + 2) * super * (blockH1 + 2) * super > 16LL * 1024 * 1024) super /= 2;
+  const int big = cell * super;
+  if (!measure(big, &widths)) return false;
   CFont font;
   if (!font.CreateFont(big, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial")) return false;
-  QImage measure(1, 1, QImage::Format_RGB32);
-  int widest = 0;
-  std::vector<int> widths;
-  {
-    CDC dc(&measure);
-    CFont* old = dc.SelectObject(&font);
-    for (const std::string& line : lines) {
-      const int w = line.empty() ? 0 : dc.GetTextExtent(line).cx;
-      widths.push_back(w);
-      widest = std::max(widest, w);
-    }
-    dc.SelectObject(old);
-  }
-  // Bounded by a few frames' worth of pixels, so that long text cannot ask for without bound.
-  const int limitW = 4 * std::max(frameWidth, 16) * kSuper, limitH = 4 * std::max(frameHeight, 16) * kSuper;
-  const int blockW = std::min(std::max(widest, 1), limitW);
-  const int blockH = std::min(big * static_cast<int>(lines.size()), limitH);
-  const int pad = kSuper;
+  const int blockW = blockW1 * super, blockH = blockH1 * super;
+  const int pad = super;
   QImage canvas(blockW + 2 * pad, blockH + 2 * pad, QImage::Format_RGB32);
   if (canvas.isNull()) return false;
   canvas.fill(0xFF000000u);
@@ -93,21 +101,21 @@ bool DrawTitle(const std::vector<std::string>& lines, int cellHeight, int weight
   }
   font.DeleteObject();
   // Glyph coverage at the frame's scale.
-  const int gw = (canvas.width() + kSuper - 1) / kSuper, gh = (canvas.height() + kSuper - 1) / kSuper;
+  const int gw = (canvas.width() + super - 1) / super, gh = (canvas.height() + super - 1) / super;
   std::vector<int> glyph(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh), 0);
   for (int y = 0; y < gh; ++y)
     for (int x = 0; x < gw; ++x) {
       int sum = 0;
-      for (int j = 0; j < kSuper; ++j) {
-        const int cy = y * kSuper + j;
+      for (int j = 0; j < super; ++j) {
+        const int cy = y * super + j;
         if (cy >= canvas.height()) break;
         const QRgb* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(cy));
-        for (int i = 0; i < kSuper; ++i) {
-          const int cx = x * kSuper + i;
+        for (int i = 0; i < super; ++i) {
+          const int cx = x * super + i;
           if (cx < canvas.width()) sum += qRed(row[cx]);
         }
       }
-      glyph[static_cast<std::size_t>(y * gw + x)] = (sum * 128 + 255 * kSuper * kSuper / 2) / (255 * kSuper * kSuper);
+      glyph[static_cast<std::size_t>(y * gw + x)] = (sum * 128 + 255 * super * super / 2) / (255 * super * super);
     }
   // The layer: the text over its shadow, the shadow `shadow` pixels right and down.
   const int s = std::clamp(shadow, 0, 64);

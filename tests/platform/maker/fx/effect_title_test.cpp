@@ -93,3 +93,24 @@ TEST(TitleGenerator, CachedTitleGivesTheSamePictureAndABadCacheIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TitleGenerator, AHugeTitleStaysBounded) {
+  Dib in(640, 480), out(640, 480), mask(640, 480);
+  in.fillGrey(10);
+  mask.fillGrey(128);
+  Chain chain;
+  const std::string text = "*" + std::string(120, 'W');
+  FilterNode* n = AddTitle(chain, text.c_str(), 50);
+  SetShorts(n->paramList, {{2, 100}, {3, 900}, {4, 32}, {5, 2}});
+  ASSERT_EQ(0, RunChain(in, out, chain.head(), 50.0f, &mask));
+  int covered = 0;
+  for (BYTE m : mask.pixels()) {
+    ASSERT_LE(m, 128);
+    covered += m > 0;
+  }
+  EXPECT_GT(covered, 0);
+}
+
+}  // namespace
