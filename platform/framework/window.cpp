@@ -368,6 +368,7 @@ BOOL CWnd::Create(const std::string& title, DWORD style, const RECT& rect, CWnd*
 }
 
 bool CWnd::MakeWidgets(CREATESTRUCT& cs) {
+  if (cs.style & (WS_HSCROLL | WS_VSCROLL)) return MakeScrolledWidgets(cs);
   CWnd* parent = cs.hwndParent;
   const bool child = (cs.style & WS_CHILD) != 0 && parent != nullptr && parent->widget_ != nullptr;
   // A pop-up with an owner stays above it.
@@ -872,6 +873,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: OnSize(flags, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_HSCROLL: OnHScroll(LOWORD(static_cast<DWORD>(wParam)), HIWORD(static_cast<DWORD>(wParam)), reinterpret_cast<CWnd*>(lParam)); return 0;
+    case WM_VSCROLL: OnVScroll(LOWORD(static_cast<DWORD>(wParam)), HIWORD(static_cast<DWORD>(wParam)), reinterpret_cast<CWnd*>(lParam)); return 0;
     case WM_IDLEUPDATECMDUI: OnIdleUpdateCmdUI(static_cast<BOOL>(wParam)); return 0;
     case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
     case WM_CTLCOLOR: {

@@ -17,6 +17,30 @@
 
 class QWidget;
 class CDC;
+namespace framework_detail {
+struct WindowScrollBars;
+}  // namespace framework_detail
+
+// Scroll bars of a window (WS_HSCROLL, WS_VSCROLL) and their messages.
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+constexpr UINT SB_LINEUP = 0;
+constexpr UINT SB_LINELEFT = 0;
+constexpr UINT SB_LINEDOWN = 1;
+constexpr UINT SB_LINERIGHT = 1;
+constexpr UINT SB_PAGEUP = 2;
+constexpr UINT SB_PAGELEFT = 2;
+constexpr UINT SB_PAGEDOWN = 3;
+constexpr UINT SB_PAGERIGHT = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
+constexpr UINT SB_ENDSCROLL = 8;
+constexpr UINT ESB_ENABLE_BOTH = 0;
+constexpr UINT ESB_DISABLE_BOTH = 3;
 
 // Styles of Create.
 constexpr DWORD WS_CHILD = 0x40000000;
@@ -202,6 +226,25 @@ class CWnd : public CCmdTarget {
   UINT SetTimer(UINT id, UINT elapse);
   BOOL KillTimer(UINT id);
 
+  // The window's own scroll bars (WS_HSCROLL, WS_VSCROLL), outside its client area: a bar with
+  // an empty range hides and the client grows. Positions are 16-bit. The thumb moves only when
+  // the program sets it; the user's actions become WM_HSCROLL / WM_VSCROLL (wParam: the code in
+  // the low word, the position in the high word). A window whose bars are controls of another
+  // window (GetScrollBarCtrl) passes the calls on to them.
+  int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+  int GetScrollPos(int bar) const;
+  void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+  void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+  void ShowScrollBar(int bar, BOOL show = TRUE);
+  BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH);
+  // The scroll bar control that stands for the window's bar (nullptr: its own).
+  virtual class CScrollBar* GetScrollBarCtrl(int /*bar*/) const { return nullptr; }
+  // Moves the client's pixels (within rect, or all with the children) and invalidates what was
+  // uncovered.
+  void ScrollWindow(int dx, int dy, const RECT* rect = nullptr, const RECT* clip = nullptr);
+  // The Qt scroll bar of the window's own bar (nullptr when it has none).
+  class QScrollBar* ScrollBarWidget(int bar) const;
+
   // The message handler: the On... handlers below are called from here.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -240,6 +283,9 @@ class CWnd : public CCmdTarget {
   // TRUE when the handler set the cursor; otherwise the arrow is shown.
   virtual BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   virtual void OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}
+  // bar: the scroll bar control, nullptr for the window's own bars.
+  virtual void OnHScroll(UINT /*code*/, UINT /*pos*/, CWnd* /*bar*/) {}
+  virtual void OnVScroll(UINT /*code*/, UINT /*pos*/, CWnd* /*bar*/) {}
   virtual void OnClose() { DestroyWindow(); }
   virtual void OnDestroy() {}
   // WM_ERASEBKGND, first in the update step: TRUE when the background was erased. The default
@@ -286,6 +332,9 @@ class CWnd : public CCmdTarget {
 
   QWidget* widget_ = nullptr;
   QWidget* client_ = nullptr;
+  std::shared_ptr<framework_detail::WindowScrollBars> scrollBars_;
+  friend struct framework_detail::WindowScrollBars;
+  bool MakeScrolledWidgets(CREATESTRUCT& cs);
   CWnd* parent_ = nullptr;
   std::vector<CWnd*> children_;
   int id_ = 0;
