@@ -46,14 +46,25 @@ void DragFinish(HDROP drop) {
 
 namespace framework_detail {
 
-HDROP MakeDrop(std::vector<std::string> paths, POINT point) {
+HDROP MakeDrop(std::vector<std::string> paths, POINT point, HWND window) {
   if (paths.empty()) return nullptr;
-  auto* drop = new DropInfo{std::move(paths), point};
+  auto* drop = new DropInfo{std::move(paths), point, window};
   liveDrops().insert(drop);
   return drop;
 }
 
 void FreeUnfinishedDrop(HDROP drop) { DragFinish(drop); }
+
+void FreeDropsOf(HWND window) {
+  for (auto it = liveDrops().begin(); it != liveDrops().end();) {
+    if ((*it)->window == window) {
+      delete *it;
+      it = liveDrops().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 std::vector<std::string> LocalFilesOf(const QMimeData* data) {
   std::vector<std::string> out;

@@ -14,6 +14,7 @@ class QMimeData;
 struct DropInfo {
   std::vector<std::string> paths;
   POINT point{0, 0};  // in the client coordinates of the window dropped on
+  HWND window = nullptr;
 };
 
 // index 0xFFFFFFFF: the number of files. Otherwise copies at most size - 1 bytes of the path and
@@ -29,8 +30,10 @@ void DragFinish(HDROP drop);
 
 namespace framework_detail {
 // A new drop for the window (local paths and the point), or null when paths is empty.
-HDROP MakeDrop(std::vector<std::string> paths, POINT point);
+HDROP MakeDrop(std::vector<std::string> paths, POINT point, HWND window);
 void FreeUnfinishedDrop(HDROP drop);
+// The drops still waiting for a window that goes.
+void FreeDropsOf(HWND window);
 // The local files among a drag's URLs, in order.
 std::vector<std::string> LocalFilesOf(const QMimeData* data);
 }  // namespace framework_detail

@@ -142,6 +142,9 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
     if (p.id != ID_SEPARATOR) {
       p.text = LoadStringText(p.id);
       p.width = TextWidth(p.text);
+    } else if (i == 0) {
+      // The message pane: it takes the room the others leave.
+      p.style = SBPS_STRETCH | SBPS_NOBORDERS;
     }
     panes_.push_back(p);
   }

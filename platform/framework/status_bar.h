@@ -30,8 +30,8 @@ class CStatusBar : public CControlBar {
   // A bar at the bottom (CBRS_BOTTOM by default) of the parent; it becomes the parent's message
   // bar when the parent has none.
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
-  // One pane per id: ID_SEPARATOR makes a pane of width 0 and no text; another id's pane shows
-  // that string and is as wide as it.
+  // One pane per id: ID_SEPARATOR makes a pane of width 0 and no text (the first one stretches,
+  // without borders: the message pane); another id's pane shows that string and is as wide as it.
   BOOL SetIndicators(const UINT* ids, int count);
   int GetCount() const { return static_cast<int>(panes_.size()); }
 

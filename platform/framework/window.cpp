@@ -242,7 +242,7 @@ void WindowWidget::dropEvent(QDropEvent* event) {
     return;
   }
   const QPoint at = event->position().toPoint();
-  HDROP drop = framework_detail::MakeDrop(framework_detail::LocalFilesOf(event->mimeData()), POINT{at.x(), at.y()});
+  HDROP drop = framework_detail::MakeDrop(framework_detail::LocalFilesOf(event->mimeData()), POINT{at.x(), at.y()}, owner_);
   event->setDropAction(Qt::CopyAction);
   event->accept();
   ::PostMessage(owner_, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
@@ -442,6 +442,7 @@ void CWnd::Detach() {
   if (captureWindow() == this) captureWindow() = nullptr;
   framework_detail::RemoveMessagesOf(this);
   framework_detail::RemoveTimersOf(this);
+  framework_detail::FreeDropsOf(this);
 }
 
 BOOL CWnd::DestroyWindow() {

@@ -125,6 +125,7 @@ TEST_F(StatusBarTest, IndicatorsTakeTheirStringsWidth) {
   int width;
   bar.GetPaneInfo(0, id, style, width);
   EXPECT_EQ(width, 0);
+  EXPECT_EQ(style, SBPS_STRETCH | SBPS_NOBORDERS) << "the message pane takes the room left";
   bar.GetPaneInfo(1, id, style, width);
   EXPECT_EQ(id, AFX_IDS_IDLEMESSAGE);
   EXPECT_GT(width, 10);

@@ -165,6 +165,12 @@ TEST(DropFiles, LocalFilesArriveInOrderUnchanged) {
   EXPECT_TRUE(DropFiles(w, {files[2]}, POINT{1, 1}));
   PumpWaitingMessages();
   EXPECT_EQ(w.drops, 2);
+
+  // A drop whose window goes before it was handled is freed with the window.
+  EXPECT_TRUE(DropFiles(w, {files[0]}, POINT{1, 1}));
+  w.DestroyWindow();
+  PumpWaitingMessages();
+  EXPECT_EQ(w.drops, 2);
 }
 
 TEST(DropFiles, RefusedWithoutAcceptingOrWithoutLocalFiles) {
