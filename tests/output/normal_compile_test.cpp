@@ -376,6 +376,17 @@ TEST_F(NormalCompileTest, DisplayOnlyWritesItsScratchMovieInThePrivateFolder) {
   EXPECT_EQ(seen, PrivateTempFolder() + "/recorder.avi");
   EXPECT_FALSE(std::filesystem::exists(seen)) << "deleted after the replay";
   EXPECT_EQ(ReadFileBytes(recorder), "a user's file");
+
+  // ESC: no question, nothing replayed, the scratch movie deleted.
+  seen.clear();
+  stub = StubRenderer{};
+  EXPECT_EQ(Compile(0, 1000, PrivateTempFolder() + "/temp.avi", kOutputDisplayOnly,
+                    [](ScriptedUser& u) { u.KeyAtPump(3, VK_ESCAPE); }),
+            -1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(stub.frameIndexes.size(), 3u);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(std::filesystem::exists(PrivateTempFolder() + "/recorder.avi"));
 }
 
 TEST_F(NormalCompileTest, MemoryEstimateQuestionAndLowMemoryEnd) {
