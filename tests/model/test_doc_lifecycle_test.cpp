@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 
@@ -271,21 +268,12 @@ TEST_F(DocLifecycle, AFailedSaveOfANamedTimelineKeepsTheOldFile) {
   const std::string before = ReadFileBytes(path);
   // Changed so that the new file would differ, then saved where files may not grow.
   doc->timeScale = 7;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_TRUE(PassesWithFileSizeLimit(4096, [&] {
     ScriptedMessages messages;
     messages.AnswerAll(IDOK);
     const BOOL saved = doc->OnSaveDocument(path.c_str());
-    const bool told = messages.shown().size() == 1 && messages.shown()[0].text.rfind("Unable to output file!", 0) == 0;
-    ::_exit(!saved && told ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return !saved && messages.shown().size() == 1 && messages.shown()[0].text.rfind("Unable to output file!", 0) == 0;
+  }));
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(PlainFilesIn(files_.path()), std::vector<std::string>{"named.tle"});
   EXPECT_TRUE(PlainFilesIn(temp_.path()).empty());

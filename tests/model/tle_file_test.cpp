@@ -1,10 +1,7 @@
 #include "model/tle_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -214,17 +211,7 @@ TEST_F(TleFile, AFailedSaveLeavesTheTargetAsItWas) {
   ::chmod(locked.path().c_str(), 0700);
 
   // A full disk: a child whose files may not grow past 4 KB.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(SaveTimelineFile(target, doc_.get()) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(PassesWithFileSizeLimit(4096, [&] { return SaveTimelineFile(target, doc_.get()) == 0; }));
   EXPECT_EQ(ReadFileBytes(target), "the old timeline");
   EXPECT_EQ(PlainFilesIn(out.path()), std::vector<std::string>{"movie.tle"});
   EXPECT_TRUE(PlainFilesIn(temp_.path()).empty());

@@ -1,6 +1,10 @@
 #include "tests/support/temp_dir.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -58,4 +62,18 @@ std::vector<std::string> PlainFilesIn(const std::string& folder) {
     if (!entry.is_directory(ec) || entry.is_symlink(ec)) names.push_back(entry.path().filename().string());
   }
   return names;
+}
+
+bool PassesWithFileSizeLimit(std::size_t maxBytes, const std::function<bool()>& check) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(maxBytes), static_cast<rlim_t>(maxBytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

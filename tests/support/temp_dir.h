@@ -2,6 +2,8 @@
 // environment variable.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,10 @@ class TempDir {
 
 // The names of the files of a folder that are not folders themselves (links included).
 std::vector<std::string> PlainFilesIn(const std::string& folder);
+
+// Runs check in a child process whose files may not grow past maxBytes (a full disk: writes
+// beyond it fail, SIGXFSZ ignored); true when check returned true there.
+bool PassesWithFileSizeLimit(std::size_t maxBytes, const std::function<bool()>& check);
 
 // Reads a whole file; empty when missing.
 std::string ReadFileBytes(const std::string& path);
