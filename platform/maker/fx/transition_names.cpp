@@ -183,3 +183,25 @@ std::vector<BYTE> TransitionIcon(int iconId) {
   RunTransition(request);
   return out;
 }
+
+std::vector<EffectSlot> TransitionSheet(int id) {
+  if (FindTransitionRow(id) == nullptr) return {};
+  std::vector<EffectSlot> slots;
+  const bool blend = id == 72 || id == 691 || id == 693 || id == 1 || id == 971 || id == 999;
+  const bool across = id == 413 || id == 419 || (id >= 601 && id <= 633 && id != 605 && id != 609) || id == 912;
+  const bool down = id == 405 || across;
+  const bool centred = (id >= 301 && id <= 306) || id == 661 || id == 665 || (id >= 376 && id <= 382) ||
+                       (id >= 951 && id <= 954);
+  if (across || id == 971) slots.push_back({SlotKind::kShort, 2, 1, 64, 4, true, id == 971 ? "block" : "cells across"});
+  if (down) slots.push_back({SlotKind::kShort, 3, 1, 64, 4, true, "cells down"});
+  if (!blend) {
+    slots.push_back({SlotKind::kShort, 5, 0, 32767, 0, true, "border width"});
+    slots.push_back({SlotKind::kLong, 0, 0, 0x00FFFFFF, 0x00FF00FF, false, "border colour"});
+    slots.push_back({SlotKind::kShort, 8, 0, 32767, 0, true, "softness"});
+  }
+  if (centred) {
+    slots.push_back({SlotKind::kShort, 10, -400, 400, 50, true, "centre x %"});
+    slots.push_back({SlotKind::kShort, 11, -400, 400, 50, true, "centre y %"});
+  }
+  return slots;
+}

@@ -58,6 +58,11 @@ std::vector<BYTE> TransitionIcon(int iconId);
 constexpr int kTransitionIconWidth = 32;
 constexpr int kTransitionIconHeight = 20;
 
+// The slots a transition's set-up edits (slot, range, default, interpolated between the begin and
+// end records): border, its colour and softness for all but the blends, Mosaic and 999; cells
+// across and down where the shape has cells; the centre where it has one; the block size of Mosaic.
+std::vector<EffectSlot> TransitionSheet(int id);
+
 // The values a new transition record starts with (the model's InitTransitionParams writes the
 // same into its records).
 void DefaultTransitionParams(FilterParam* param);

@@ -366,3 +366,33 @@ TEST(Transitions, ANodeWithoutParametersDrawsWithTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transitions, SheetsNameTheSlotsOfEachShapeWithTheNewRecordsDefaults) {
+  FilterParam fresh;
+  DefaultTransitionParams(&fresh);
+  int count = 0;
+  const TransitionRow* rows = TransitionRows(&count);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(rows[i].id);
+    for (const EffectSlot& slot : TransitionSheet(rows[i].id)) {
+      const long long value = slot.kind == SlotKind::kShort ? fresh.shortValues[slot.slot] : fresh.longValues[slot.slot];
+      EXPECT_EQ(value, slot.fallback) << slot.label;
+      EXPECT_GE(value, slot.low);
+      EXPECT_LE(value, slot.high);
+    }
+  }
+  auto has = [](int id, int slot) {
+    for (const EffectSlot& s : TransitionSheet(id)) if (s.kind == SlotKind::kShort && s.slot == slot) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(405, 3));
+  EXPECT_FALSE(has(405, 2));
+  EXPECT_TRUE(has(301, 10));
+  EXPECT_FALSE(has(103, 10));
+  EXPECT_FALSE(has(72, 5));
+  EXPECT_TRUE(TransitionSheet(500).empty());
+}
+
+}  // namespace
