@@ -8,6 +8,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -198,10 +199,14 @@ void RunFilePrint(CPrintable& printable) {
   progress.SetDlgItemText(kPrintingDocNameId, printable.GetPrintTitle());
   bool first = true;
   bool cancelled = false;
+  // Copies the printer cannot make itself are printed here, each page as often as asked.
+  const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
   runPages(printable, info, size, [&](const QImage& page) {
-    if (!first) printer.newPage();
-    first = false;
-    painter.drawImage(QRect(QPoint(0, 0), page.size()), page);
+    for (int copy = 0; copy < copies; ++copy) {
+      if (!first) printer.newPage();
+      first = false;
+      painter.drawImage(QRect(QPoint(0, 0), page.size()), page);
+    }
     // The user's Cancel (or ESC) is heard between pages.
     if (PumpUntilEscape() || progress.cancelled) cancelled = true;
     return !cancelled;

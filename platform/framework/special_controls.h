@@ -36,6 +36,10 @@ class CSpinButton : public CControl {
   DWORD repeats_ = 0;
 };
 
+// Button styles of Create (a bitmap button is an owner-drawn push button).
+constexpr DWORD BS_PUSHBUTTON = 0x00000000;
+constexpr DWORD BS_OWNERDRAW = 0x0000000B;
+
 class CBitmapButton : public CWnd {
  public:
   CBitmapButton() = default;

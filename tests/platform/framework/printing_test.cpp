@@ -170,6 +170,20 @@ TEST_F(Printing, ChosenPagesAndACancelledDialog) {
   EXPECT_EQ(again.begun, 0);
 }
 
+TEST_F(Printing, CopiesThePrinterCannotMakeArePrintedPageByPage) {
+  const std::string pdf = dir.file("copies.pdf");
+  ScriptedUser user;
+  user.PrintToFile(pdf, 1, 2);
+  user.OnDialog(AFX_IDD_PRINTDLG, [](CDialog&) {});
+  AppPrinter().setCopyCount(2);
+  ThreePages view;
+  RunFilePrint(view);
+  const bool own = AppPrinter().supportsMultipleCopies();
+  AppPrinter().setCopyCount(1);
+  EXPECT_EQ(view.printed, (std::vector<UINT>{1, 2})) << "each page is drawn once";
+  EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find(own ? "Pages:           2" : "Pages:           4"), std::string::npos);
+}
+
 TEST_F(Printing, AJobThatCannotStartSaysSo) {
   ScriptedUser user;
   user.PrintToFile(dir.file("missing/folder/x.pdf"));
