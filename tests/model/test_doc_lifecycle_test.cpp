@@ -368,19 +368,19 @@ TEST_F(DocLifecycle, GalleryConversionsAndSaveAsNeverLoseAFile) {
   ASSERT_TRUE(doc->OnOpenDocument(old.c_str()));
   doc->OnFileSave();
   EXPECT_EQ(PlainFilesIn(files_.path()), std::vector<std::string>{"old.gy"});
-  TempDir locked;
-  const std::string other = locked.write("other.gy", "someone's gallery");
-  ::chmod(locked.path().c_str(), 0500);
-  if (::access(locked.path().c_str(), W_OK) != 0) {
+  // The copy over another file fails (a full disk): that file stays as it was.
+  TempDir elsewhere;
+  const std::string other = elsewhere.write("other.gy", "someone's gallery");
+  EXPECT_TRUE(PassesWithFileSizeLimit(2, [&] {
     ScriptedMessages messages;
-    messages.Expect(LoadStringText(61298));
+    messages.AnswerAll(IDOK);
     SaveQuestion::answers = {other};
     doc->OnFileSaveAs();
-    EXPECT_EQ(messages.pending(), 0u);
-    EXPECT_EQ(ReadFileBytes(other), "someone's gallery");
-    EXPECT_EQ(doc->GetPathName(), old);
-  }
-  ::chmod(locked.path().c_str(), 0700);
+    return messages.shown().size() == 1 && messages.shown()[0].text == LoadStringText(61298) &&
+           doc->GetPathName() == old;
+  }));
+  EXPECT_EQ(ReadFileBytes(other), "someone's gallery");
+  EXPECT_EQ(PlainFilesIn(elsewhere.path()), std::vector<std::string>{"other.gy"});
   const std::string copy = files_.file("copy.gy");
   SaveQuestion::answers = {copy};
   doc->OnFileSaveAs();
