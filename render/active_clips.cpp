@@ -261,7 +261,10 @@ RenderLayer* GetActiveClips(std::int32_t time, std::int32_t sourceTime, Timeline
                             std::int16_t height) {
   auto* head = new RenderLayer;
   if (listHead == nullptr) return head;
-  const std::int32_t msPerFrame = 1000 / std::max<std::int16_t>(listHead->viewStatus, 1);
+  // The frame length: a compile keeps its output frame rate in the list head's reverse word; with
+  // none set (previews, single frames) the document's time base counts.
+  const std::int16_t fps = listHead->reverse > 0 ? listHead->reverse : listHead->viewStatus;
+  const std::int32_t msPerFrame = 1000 / std::max<std::int16_t>(fps, 1);
 
   ActiveClip* first = nullptr;
   ActiveClip** tail = &first;

@@ -73,6 +73,16 @@ TEST_F(ActiveClipsTest, ActivityAndProgress) {
   }
 }
 
+TEST_F(ActiveClipsTest, ACompilesFrameRateInTheListHeadSetsTheFrameLength) {
+  Make("V");
+  Clip(1, 0, 1066, "/media/a.bmp")->filterList = Effect(1207);
+  list->reverse = 15;  // 66 ms frames, though the time base says 30
+  EXPECT_FLOAT_EQ(First(500)->positionPercent, 50.0f);
+  EXPECT_FLOAT_EQ(First(1000)->positionPercent, 100.0f);
+  list->reverse = 0;
+  EXPECT_LT(First(1000)->positionPercent, 100.0f) << "33 ms frames: not yet the last";
+}
+
 TEST(MsToFrameTest, RoundsHalfUpAndTruncatesTowardZero) {
   struct Case {
     std::int32_t ms;
