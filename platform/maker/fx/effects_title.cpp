@@ -35,6 +35,14 @@ std::vector<std::string> TitleLines(const char* path1) {
   std::string text(path1, strnlen(path1, kFilterPathBytes));
   if (text.empty() || text[0] != '*') return {};
   text = text.substr(1, kTitleBytes);
+  // Never end inside a UTF-8 character.
+  std::size_t end = text.size();
+  while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80) --end;
+  if (end > 0 && static_cast<unsigned char>(text[end - 1]) >= 0xC0) {
+    const unsigned char lead = static_cast<unsigned char>(text[end - 1]);
+    const std::size_t need = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : 2);
+    if (text.size() - (end - 1) < need) text.resize(end - 1);
+  }
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start <= text.size()) {

@@ -17,7 +17,7 @@ struct KeyState {
 
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-KeyState StateAt(const KeyframeNode* first, float percent) {
+KeyState StateAt(const KeyframeNode* first, float percent, bool cornerMoves) {
   KeyState state;
   std::vector<const KeyframeNode*> keys;
   for (const KeyframeNode* k = first; k != nullptr && keys.size() < 4096; k = k->next) keys.push_back(k);
@@ -57,7 +57,7 @@ KeyState StateAt(const KeyframeNode* first, float percent) {
     if (keys[lo]->keyValues[1] == 1) t = t * t * (3.0f - 2.0f * t);
   }
   for (int i = 0; i < 10; ++i) state.values[i] = valueOf(lo, i) + (valueOf(hi, i) - valueOf(lo, i)) * t;
-  for (int g = 0; g < 4; ++g)
+  for (int g = 0; g < 4 && cornerMoves; ++g)
     for (int j = 0; j < 2; ++j) {
       const float a = keys[lo]->pointGroups[g].pair[j], b = keys[hi]->pointGroups[g].pair[j];
       state.corners[g][j] = a + (b - a) * t;
@@ -82,7 +82,7 @@ Quad QuadOf(const KeyState& s, int width, int height) {
 
 int VideoScreenAnimation(EffectContext& cx) {
   const KeyframeNode* first = cx.node->keyframeList;
-  const KeyState state = StateAt(first, cx.percent);
+  const KeyState state = StateAt(first, cx.percent, true);
   const int quality = first != nullptr && first->header != nullptr ? first->header->short1 : 1;
   const float opacity = std::clamp(1.0f - state.values[9], 0.0f, 1.0f);
   const Quad quad = QuadOf(state, cx.in.width, cx.in.height);
@@ -133,7 +133,7 @@ int CelAnimation(EffectContext& cx) {
         if (p[0] == key[0] && p[1] == key[1] && p[2] == key[2]) SetMask(keyView.At(x, y), 0);
       }
   }
-  const KeyState state = StateAt(first, cx.percent);
+  const KeyState state = StateAt(first, cx.percent, false);  // cels have no point groups
   QuadDraw how;
   how.nearest = header != nullptr && header->short1 == 0;
   how.opacity = std::clamp(1.0f - state.values[9], 0.0f, 1.0f);

@@ -157,7 +157,12 @@ void DrawPageCurl(const EffectPicture& dst, const EffectPicture& src, int corner
   const float cornerY = (corner == 0 || corner == 1) ? H : 0.0f;
   const float dx = (cornerX > 0.0f ? -W : W), dy = (cornerY > 0.0f ? -H : H);
   const float length = std::sqrt(dx * dx + dy * dy);
-  const float ux = dx / length, uy = dy / length;
+  DrawPageFold(dst, src, cornerX, cornerY, dx / length, dy / length, length, progress, radius, plainBack, back, coverage);
+}
+
+void DrawPageFold(const EffectPicture& dst, const EffectPicture& src, float cornerX, float cornerY, float ux, float uy,
+                  float length, float progress, float radius, bool plainBack, COLORREF back,
+                  const EffectPicture* coverage) {
   const float fold = std::clamp(progress, 0.0f, 1.0f) * length;
   const float shade = std::max(1.0f, radius);
   const BYTE backPixel[3] = {BlueOf(back), GreenOf(back), RedOf(back)};

@@ -42,6 +42,11 @@ Quad ProjectFrame(int width, int height, float scaleX, float scaleY, float rotX,
 // false) and `coverage` (when given) gets 128; where it has gone, dst and coverage are left.
 void DrawPageCurl(const EffectPicture& dst, const EffectPicture& src, int corner, float progress, float radius,
                   bool plainBack, COLORREF back, const EffectPicture* coverage);
+// The same fold from any starting place (display coordinates) along a unit direction over
+// `length` pixels: a fold from the right edge leftward turns a page over like a book's.
+void DrawPageFold(const EffectPicture& dst, const EffectPicture& src, float originX, float originY, float ux, float uy,
+                  float length, float progress, float radius, bool plainBack, COLORREF back,
+                  const EffectPicture* coverage);
 
 // True when the quad is the frame itself (to within a thousandth of a pixel).
 bool IsIdentityQuad(const Quad& quad, int width, int height);

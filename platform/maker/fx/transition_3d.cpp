@@ -31,17 +31,13 @@ bool Draw3D(int id, const TransitionJob& job) {
   QuadDraw how;
   how.nearest = job.values.quality == 0;
   switch (id) {
-    case 930: case 931: {
-      // A turns away about its left (930) or right (931) edge; B lies beneath.
+    case 930: case 931:
+      // A's right (930) or left (931) edge lifts and folds over toward the other side like a book
+      // page, its back showing A mirrored at half brightness; B lies beneath.
       CopyPixels(job.out, job.b);
-      const float angle = p * 180.0f;
-      if (angle < 90.0f) {
-        const float sign = id == 930 ? 1.0f : -1.0f;
-        const Quad q = ProjectFrame(W, H, 1.0f, 1.0f, 0.0f, sign * angle, 0.0f, 0.0f, 0.0f, 0.0f, -sign * fw / 2.0f, 0.0f, 0.0f);
-        DrawQuad(job.out, job.a, q, how, nullptr, nullptr);
-      }
+      DrawPageFold(job.out, job.a, id == 930 ? fw : 0.0f, 0.0f, id == 930 ? -1.0f : 1.0f, 0.0f, fw, p, fw / 10.0f,
+                   false, 0, nullptr);
       return true;
-    }
     case 932:
       CopyPixels(job.out, job.b);
       DrawPageCurl(job.out, job.a, 0, p, fw / 10.0f, false, 0, nullptr);

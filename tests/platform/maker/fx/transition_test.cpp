@@ -396,3 +396,18 @@ TEST(Transitions, SheetsNameTheSlotsOfEachShapeWithTheNewRecordsDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transitions, ATurnedPageShowsItsBackAtHalfBrightness) {
+  Dib a(40, 4), b(40, 4), out(40, 4);
+  a.fillGrey(200);
+  b.fillGrey(0);
+  ASSERT_EQ(0, Wipe(930, 25.0f, a, b, out));
+  EXPECT_EQ(200, out.at(5, 1)[0]);   // the page still flat
+  EXPECT_LE(out.at(25, 1)[0], 100);  // the turned part: its back, mirrored, at half brightness
+  EXPECT_GT(out.at(25, 1)[0], 40);
+  EXPECT_EQ(0, out.at(35, 1)[0]);    // B beneath where the page has gone
+}
+
+}  // namespace
