@@ -9,6 +9,7 @@
 #include "model/duration_probes.h"
 #include "model/gallery_entry.h"
 #include "model/media_types.h"
+#include "model/test_doc.h"
 #include "model/time_code.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/maker/brlavi.h"
@@ -250,6 +251,10 @@ int AddFileToGallery(GalleryEntry* root, GalleryEntry** out, std::int32_t timeMs
   }
   if (out != nullptr) *out = clip;
   return kAddDone;
+}
+
+void MarkUntitledGalleryModified(CTestDoc* doc) {
+  if (doc != nullptr && doc->noFileYet != 0) doc->SetModifiedFlag(TRUE);
 }
 
 GalleryAddBatch::GalleryAddBatch(GalleryEntry* root, CFile* file) : root_(root), file_(file) {

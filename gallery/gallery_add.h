@@ -11,6 +11,7 @@
 #include "platform/win/win_types.h"
 
 class CFile;
+class CTestDoc;
 class GalleryTransaction;
 struct GalleryEntry;
 struct ImageSequenceHeader;
@@ -46,6 +47,10 @@ std::int16_t MakeAviThumbnail(const std::string& path);
 // The thumbnail size of a picture: q = 1/90 in single precision, x = max(w q, h q), each side
 // w / x (h / x) in extended precision, truncated, at least 1.
 void ThumbnailSize(long width, long height, int* thumbWidth, int* thumbHeight);
+
+// A gallery that has no file of its own yet (it lives in a temporary file) becomes modified, so
+// that closing it asks whether to save it.
+void MarkUntitledGalleryModified(CTestDoc* doc);
 
 // A batch of additions: seeks to the end of the last slot, and makes the whole batch one
 // transaction (a crash plays it all back). Add stops the batch at its first result of 0;

@@ -153,6 +153,8 @@ class CTestDoc : public CDocument, public DocumentIndexes {
   // Set by OnNewDocument, cleared by the first successful open or save: the document has no file
   // of its own yet (whatever its title says).
   WORD noFileYet = 0;
+  // Set by the project's close question on every document it saved or was told not to save.
+  WORD handled = 0;
 
   // The selection chain (model/selection.cpp). Entries are made by NewSelectedClip (or the
   // view's MakeSelectedClip); the count is the caller's except that removing the last entry

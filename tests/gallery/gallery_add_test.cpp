@@ -385,3 +385,21 @@ TEST_F(GalleryAddTest, LongPathsSurviveWritesCopiesAndReopening) {
 }
 
 }  // namespace
+
+#include "model/test_doc.h"
+
+namespace {
+
+TEST(MarkUntitledGalleryModified, GoesByTheFileNotTheTitle) {
+  CTestDoc untitled;
+  untitled.noFileYet = 1;
+  untitled.SetTitle("HOLIDAY.GY");
+  MarkUntitledGalleryModified(&untitled);
+  EXPECT_TRUE(untitled.IsModified());
+  CTestDoc titled;
+  titled.SetTitle("UNTITLED7.GY");  // a saved gallery named so by its user
+  MarkUntitledGalleryModified(&titled);
+  EXPECT_FALSE(titled.IsModified());
+}
+
+}  // namespace
