@@ -9,6 +9,7 @@
 #include "model/gallery_entry.h"
 #include "model/test_doc.h"
 #include "model/text_block.h"
+#include "platform/imagelib/imagelib.h"
 #include "platform/win/files.h"
 #include "platform/win/message_box.h"
 #include "platform/win/string_table.h"
@@ -20,6 +21,7 @@ void InstallGalleryDocumentHooks() {
   hooks.copyGalleryRecords = &CopyDocumentGalleryRecords;
   hooks.writeGalleryIndex = &WriteDocumentGalleryIndex;
   hooks.updateGalleryCaption = &UpdateDocumentGalleryCaption;
+  ReleaseGalleryImage = [](std::int16_t image) { ImgFree(image); };
 }
 
 int WriteDocumentGalleryHeader(CTestDoc* doc, CFile* file) {
