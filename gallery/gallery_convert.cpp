@@ -30,7 +30,6 @@ constexpr std::int32_t kMinimumDuration = 1200000;
 constexpr int kProgressMessageItem = 251;
 constexpr int kProgressEscItem = 252;
 constexpr int kProgressEscape = 2;
-constexpr char kTrackTypes[] = "VXVVVAAAA";
 
 std::string EntryPath(const GalleryEntry* clip) {
   std::string path;
@@ -49,43 +48,6 @@ void DiscardTimelineDocument(CTestDoc* doc) {
     FreeEventList(&doc->eventList);
     delete doc;
   }
-}
-
-// The list head, the list end and nine tracks, all ending at the duration.
-TimelineEvent* DefaultList(std::int32_t duration, std::int16_t timeBase) {
-  TimelineEvent* head = nullptr;
-  if (!NewEvent(nullptr, nullptr, &head)) return nullptr;
-  head->kind = kEventListHead;
-  head->trackType = kTrackNone;
-  head->viewStatus = timeBase;
-  TimelineEvent* end = nullptr;
-  if (!NewEvent(head, head, &end)) {
-    FreeEventList(&head);
-    return nullptr;
-  }
-  end->kind = kEventListEnd;
-  end->trackType = kTrackNone;
-  end->time = duration;
-  TimelineEvent* lastHead = head;
-  for (int i = 0; i < 9; ++i) {
-    TimelineEvent* trackHead = nullptr;
-    TimelineEvent* trackEnd = nullptr;
-    if (!NewEvent(lastHead, nullptr, &trackHead) || !NewEvent(trackHead, trackHead, &trackEnd)) {
-      if (trackHead != nullptr) FreeEvent(trackHead);
-      FreeEventList(&head);
-      return nullptr;
-    }
-    for (TimelineEvent* e : {trackHead, trackEnd}) {
-      e->trackType = kTrackTypes[i];
-      e->trackNumber = static_cast<std::int8_t>(i + 1);
-    }
-    trackHead->kind = kEventTrackHead;
-    trackHead->viewStatus = kTrackTypes[i] == kTrackAudio ? 1 : 0;
-    trackEnd->kind = kEventTrackEnd;
-    trackEnd->time = duration;
-    lastHead = trackHead;
-  }
-  return head;
 }
 
 // The conversion's progress window, through the progress hooks of the model.
@@ -228,7 +190,7 @@ int ConvertGalleryToTimeline(CTestDoc* galleryDoc, GalleryEntry* root, TimelineE
   doc->unitCount = static_cast<LONG>(std::trunc(units + 0.5));
   doc->duration = static_cast<LONG>(std::max<std::int64_t>(std::min<std::int64_t>(std::int64_t{doc->unitCount} * 1000, kLongest), d));
 
-  TimelineEvent* list = DefaultList(doc->duration, timeBase);
+  TimelineEvent* list = NewDefaultEventList(doc->duration, timeBase);
   if (list == nullptr) {
     DiscardTimelineDocument(doc);
     return 0;

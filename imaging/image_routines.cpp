@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/bitmap_info_io.h"
 #include "platform/win/bytes.h"
 #include "platform/win/files.h"
 #include "platform/win/global_memory.h"
@@ -48,33 +49,6 @@ namespace {
 
 bool ReadExact(HFILE file, void* buffer, UINT n) { return n == 0 || _lread(file, buffer, n) == n; }
 
-void ReadInfoHeader(ByteReader& r, BITMAPINFOHEADER* h) {
-  h->biSize = r.u32();
-  h->biWidth = r.i32();
-  h->biHeight = r.i32();
-  h->biPlanes = r.u16();
-  h->biBitCount = r.u16();
-  h->biCompression = r.u32();
-  h->biSizeImage = r.u32();
-  h->biXPelsPerMeter = r.i32();
-  h->biYPelsPerMeter = r.i32();
-  h->biClrUsed = r.u32();
-  h->biClrImportant = r.u32();
-}
-
-void WriteInfoHeader(ByteWriter& w, const BITMAPINFOHEADER& h) {
-  w.u32(h.biSize);
-  w.i32(h.biWidth);
-  w.i32(h.biHeight);
-  w.u16(h.biPlanes);
-  w.u16(h.biBitCount);
-  w.u32(h.biCompression);
-  w.u32(h.biSizeImage);
-  w.i32(h.biXPelsPerMeter);
-  w.i32(h.biYPelsPerMeter);
-  w.u32(h.biClrUsed);
-  w.u32(h.biClrImportant);
-}
 
 }  // namespace
 
@@ -117,7 +91,7 @@ HGLOBAL LoadBmpFile(HFILE file) {
     std::memcpy(whole.data(), sizeBytes, 4);
     std::memcpy(whole.data() + 4, rest, 36);
     ByteReader r(whole.data(), whole.size());
-    ReadInfoHeader(r, &bi);
+    ReadBitmapInfoFields(r, &bi);
   }
   std::uint64_t colours = bi.biClrUsed;
   if (colours == 0 && bi.biBitCount <= 8) colours = std::uint64_t{1} << bi.biBitCount;
@@ -140,7 +114,7 @@ HGLOBAL LoadBmpFile(HFILE file) {
     BYTE* out = lock.as<BYTE>();
     if (out != nullptr) {
       ByteWriter w;
-      WriteInfoHeader(w, bi);
+      WriteBitmapInfoFields(w, bi);
       std::memcpy(out, w.data().data(), 40);
       // A longer header keeps its extra bytes.
       ok = ReadExact(file, out + 40, bi.biSize - 40);

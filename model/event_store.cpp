@@ -335,3 +335,41 @@ int TrackYOffsetForRowHeight(const TimelineEvent* list, int rowHeight, int track
 void GetNextEventInTime(const TimelineEvent* event, TimelineEvent** out) { *out = event->timeNext; }
 
 void CopyLongValue(const std::int32_t* source, std::int32_t* destination) { *destination = *source; }
+
+TimelineEvent* NewDefaultEventList(std::int32_t duration, std::int16_t timeBase) {
+  static constexpr char kTracks[kDefaultTrackCount + 1] = "VXVVVAAAA";
+  TimelineEvent* list = nullptr;
+  TimelineEvent* end = nullptr;
+  if (!NewEvent(nullptr, nullptr, &list)) return nullptr;
+  if (!NewEvent(list, list, &end)) {
+    FreeEvent(list);
+    return nullptr;
+  }
+  list->kind = kEventListHead;
+  list->trackType = kTrackNone;
+  list->viewStatus = timeBase;
+  end->kind = kEventListEnd;
+  end->trackType = kTrackNone;
+  end->time = duration;
+  TimelineEvent* previous = list;
+  for (int i = 0; i < kDefaultTrackCount; ++i) {
+    TimelineEvent* head = nullptr;
+    TimelineEvent* trackEnd = nullptr;
+    if (!NewEvent(previous, nullptr, &head) || !NewEvent(head, head, &trackEnd)) {
+      if (head != nullptr) FreeEvent(head);
+      FreeEventList(&list);
+      return nullptr;
+    }
+    head->kind = kEventTrackHead;
+    head->trackType = kTracks[i];
+    head->trackNumber = static_cast<std::int8_t>(i + 1);
+    head->renderMark = 1;
+    head->viewStatus = head->trackType == kTrackAudio ? 1 : 0;
+    trackEnd->kind = kEventTrackEnd;
+    trackEnd->trackType = head->trackType;
+    trackEnd->trackNumber = head->trackNumber;
+    trackEnd->time = duration;
+    previous = head;
+  }
+  return list;
+}

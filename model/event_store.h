@@ -27,6 +27,13 @@ void FreeClipEvents(TimelineEvent* clipStart);
 // Frees every event of the list (a clip start together with its clip end); *list = nullptr.
 void FreeEventList(TimelineEvent** list);
 
+// The event list of a new timeline: the list head (the time base in its viewStatus) and the list
+// end, and nine tracks (1 video, 2 transitions, 3 to 5 video, 6 to 9 audio without waveform), every
+// track head with its render mark 1; the ends at `duration`. nullptr when memory runs out.
+TimelineEvent* NewDefaultEventList(std::int32_t duration, std::int16_t timeBase);
+// Its track count.
+constexpr int kDefaultTrackCount = 9;
+
 // The track-chain predecessor of a new event at `time` on the track: the last event of the
 // track within 17 ms, else the last event not later than the time; never the track end. The
 // list head when the track does not exist.

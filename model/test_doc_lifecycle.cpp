@@ -35,7 +35,6 @@ constexpr const char* kUntitledProject = "Untitled.pj";
 constexpr const char* kUntitledTimeline = "Untitled.tle";
 
 // The default tracks of a new timeline: V1, X2, V3..V5, A6..A9.
-constexpr char kDefaultTracks[] = "VXVVVAAAA";
 
 void Show(UINT id, UINT flags = MB_OK) { AfxMessageBox(LoadStringText(id), flags); }
 
@@ -145,38 +144,9 @@ void CTestDoc::DeleteContents() {
 }
 
 void CTestDoc::BuildNewTimeline() {
-  TimelineEvent* list = nullptr;
-  if (!NewEvent(nullptr, nullptr, &list)) return;
-  list->kind = kEventListHead;
-  list->trackType = kTrackNone;
-  list->viewStatus = static_cast<std::int16_t>(timeBase);
-  TimelineEvent* end = nullptr;
-  if (!NewEvent(list, list, &end)) {
-    FreeEvent(list);
-    return;
-  }
-  end->kind = kEventListEnd;
-  end->trackType = kTrackNone;
-  end->time = duration;
-  TimelineEvent* previous = list;
-  for (std::size_t i = 0; i + 1 < sizeof kDefaultTracks; ++i) {
-    TimelineEvent* head = nullptr;
-    TimelineEvent* trackEnd = nullptr;
-    if (!NewEvent(previous, nullptr, &head)) break;
-    head->kind = kEventTrackHead;
-    head->trackType = kDefaultTracks[i];
-    head->trackNumber = static_cast<std::int8_t>(i + 1);
-    head->renderMark = 1;
-    head->viewStatus = head->trackType == kTrackAudio ? 1 : 0;
-    if (!NewEvent(head, head, &trackEnd)) break;
-    trackEnd->kind = kEventTrackEnd;
-    trackEnd->trackType = head->trackType;
-    trackEnd->trackNumber = head->trackNumber;
-    trackEnd->time = duration;
-    previous = head;
-  }
-  eventList = list;
-  trackCount = static_cast<WORD>(sizeof kDefaultTracks - 1);
+  eventList = NewDefaultEventList(duration, static_cast<std::int16_t>(timeBase));
+  if (eventList == nullptr) return;
+  trackCount = static_cast<WORD>(kDefaultTrackCount);
   UpdateLayoutValues();
 }
 

@@ -1,32 +1,10 @@
 #include "platform/maker/media_headers.h"
 
-void WriteBitmapInfoHeader(ByteWriter& w, const BITMAPINFOHEADER& h) {
-  w.u32(h.biSize);
-  w.i32(h.biWidth);
-  w.i32(h.biHeight);
-  w.u16(h.biPlanes);
-  w.u16(h.biBitCount);
-  w.u32(h.biCompression);
-  w.u32(h.biSizeImage);
-  w.i32(h.biXPelsPerMeter);
-  w.i32(h.biYPelsPerMeter);
-  w.u32(h.biClrUsed);
-  w.u32(h.biClrImportant);
-}
+#include "platform/win/bitmap_info_io.h"
 
-void ReadBitmapInfoHeader(ByteReader& r, BITMAPINFOHEADER* h) {
-  h->biSize = r.u32();
-  h->biWidth = r.i32();
-  h->biHeight = r.i32();
-  h->biPlanes = r.u16();
-  h->biBitCount = r.u16();
-  h->biCompression = r.u32();
-  h->biSizeImage = r.u32();
-  h->biXPelsPerMeter = r.i32();
-  h->biYPelsPerMeter = r.i32();
-  h->biClrUsed = r.u32();
-  h->biClrImportant = r.u32();
-}
+void WriteBitmapInfoHeader(ByteWriter& w, const BITMAPINFOHEADER& h) { WriteBitmapInfoFields(w, h); }
+
+void ReadBitmapInfoHeader(ByteReader& r, BITMAPINFOHEADER* h) { ReadBitmapInfoFields(r, h); }
 
 void WritePcmWaveFormat(ByteWriter& w, const PCMWAVEFORMAT& f) {
   w.u16(f.wFormatTag);
