@@ -25,7 +25,6 @@ EffectLogHook g_logHook = nullptr;
 EffectPluginHook g_pluginHook = nullptr;
 
 std::mutex g_cacheMutex;
-std::map<std::string, SourcePicture> g_pictures;
 
 bool EndsWithNoCase(const std::string& s, const char* ext) {
   const std::size_t n = std::strlen(ext);
@@ -79,20 +78,28 @@ bool ResampleDib(HGLOBAL block, int width, int height, SourcePicture* out) {
   return ok;
 }
 
-bool ReadPicture(const std::string& path, int width, int height, float percent, SourcePicture* out) {
-  const bool movie = EndsWithNoCase(path, ".avi") || EndsWithNoCase(path, ".flc") || EndsWithNoCase(path, ".fli");
-  if (movie) {
-    VideoMainHeader header;
-    if (BRL_AVIMAINHEADER(path.c_str(), &header) != 1 || header.length == 0) return false;
-    const LONG frame = static_cast<LONG>(std::lround(percent / 100.0f * static_cast<float>(header.length - 1)));
-    void* dib = BRL_AVIVIDEOREADFRAME(path.c_str(), frame, nullptr);
-    if (dib == nullptr) return false;
-    HGLOBAL block = GlobalHandle(dib);
-    GlobalUnlock(block);
-    const bool ok = ResampleDib(block, width, height, out);
-    GlobalFree(block);
-    return ok;
-  }
+bool IsMovie(const std::string& path) {
+  return EndsWithNoCase(path, ".avi") || EndsWithNoCase(path, ".flc") || EndsWithNoCase(path, ".fli");
+}
+
+// The frame count of a movie, 0 when it cannot be read.
+LONG MovieLength(const std::string& path) {
+  VideoMainHeader header;
+  if (BRL_AVIMAINHEADER(path.c_str(), &header) != 1) return 0;
+  return static_cast<LONG>(std::min<DWORD>(header.length, 0x7FFFFFFF));
+}
+
+bool ReadMovieFrame(const std::string& path, LONG frame, int width, int height, SourcePicture* out) {
+  void* dib = BRL_AVIVIDEOREADFRAME(path.c_str(), frame, nullptr);
+  if (dib == nullptr) return false;
+  HGLOBAL block = GlobalHandle(dib);
+  GlobalUnlock(block);
+  const bool ok = ResampleDib(block, width, height, out);
+  GlobalFree(block);
+  return ok;
+}
+
+bool ReadStill(const std::string& path, int width, int height, SourcePicture* out) {
   const IMGHANDLE image = ImgLoad(path);
   if (image < 0) return false;
   bool ok = ImgPromoteTo24(image) >= 0;
@@ -103,6 +110,18 @@ bool ReadPicture(const std::string& path, int width, int height, float percent, 
   GlobalFree(block);
   return ok;
 }
+
+// A cached picture: a still, or the last frame read of a movie (one frame per movie and size is
+// kept, so that a long clip does not fill memory).
+struct CachedPicture {
+  bool movie = false;
+  LONG length = -1;  // movies: frame count, -1 until read
+  LONG frame = -1;   // movies: the frame the picture holds
+  bool tried = false;
+  SourcePicture picture;
+};
+
+std::map<std::string, CachedPicture> g_cache;
 
 }  // namespace
 
@@ -164,21 +183,40 @@ std::string PathOf(const char* field, int bytes) {
 
 const SourcePicture* LoadSourcePicture(const std::string& path, int width, int height, float percent) {
   if (path.empty() || width <= 0 || height <= 0) return nullptr;
-  const bool movie = EndsWithNoCase(path, ".avi") || EndsWithNoCase(path, ".flc") || EndsWithNoCase(path, ".fli");
-  std::string key = path + '\n' + std::to_string(width) + 'x' + std::to_string(height);
-  if (movie) key += '@' + std::to_string(std::lround(percent * 1000.0f));
-  {
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    auto it = g_pictures.find(key);
-    if (it != g_pictures.end()) return it->second.bits.empty() ? nullptr : &it->second;
-  }
-  SourcePicture picture;
-  const bool ok = ReadPicture(path, width, height, percent, &picture);
-  if (!ok) LogOnce("picture:" + path, "Picture cannot be read: " + path);
+  const std::string key = path + '\n' + std::to_string(width) + 'x' + std::to_string(height);
   std::lock_guard<std::mutex> lock(g_cacheMutex);
-  auto& slot = g_pictures[key];
-  if (ok) slot = std::move(picture);
-  return slot.bits.empty() ? nullptr : &slot;
+  CachedPicture& entry = g_cache[key];
+  bool ok;
+  if (!entry.tried) {
+    entry.tried = true;
+    entry.movie = IsMovie(path);
+    if (entry.movie) entry.length = MovieLength(path);
+    ok = entry.movie || ReadStill(path, width, height, &entry.picture);
+    if (!ok) entry.picture = SourcePicture{};
+  }
+  if (entry.movie) {
+    if (entry.length <= 0) {
+      ok = false;
+    } else {
+      const float p = std::isfinite(percent) ? std::clamp(percent, 0.0f, 100.0f) : 0.0f;
+      const LONG frame = static_cast<LONG>(std::lround(p / 100.0 * static_cast<double>(entry.length - 1)));
+      if (frame != entry.frame) {
+        entry.frame = frame;
+        entry.picture = SourcePicture{};
+        ReadMovieFrame(path, frame, width, height, &entry.picture);
+      }
+      ok = !entry.picture.bits.empty();
+    }
+  } else {
+    ok = !entry.picture.bits.empty();
+  }
+  if (!ok) {
+    const std::string text = "Picture cannot be read: " + path;
+    // LogOnce takes the log lock, never the cache lock.
+    LogOnce("picture:" + path, text);
+    return nullptr;
+  }
+  return &entry.picture;
 }
 
 // ---- parameters ----
@@ -341,7 +379,7 @@ void ResetEffectLog() {
     fx::g_logged.clear();
   }
   std::lock_guard<std::mutex> lock(fx::g_cacheMutex);
-  fx::g_pictures.clear();
+  fx::g_cache.clear();
 }
 
 std::size_t PackedDibBytes(int width, int height) {

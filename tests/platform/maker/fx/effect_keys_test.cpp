@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "platform/maker/fx/effects.h"
 #include "tests/platform/maker/fx/fx_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -130,6 +134,35 @@ TEST(EffectKeys, BorderWidensTheMaskAndPassesWithoutOne) {
   EXPECT_EQ(0, mask.at(1, 1)[0]);
   ASSERT_EQ(0, RunChain(in, out, chain.head()));
   EXPECT_EQ(in.pixels(), out.pixels());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EffectKeys, AMovieGivesTheFrameAtThePosition) {
+  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  const std::string raw = dir.file("frames.raw"), movie = dir.file("grey.avi");
+  {
+    std::ofstream f(raw, std::ios::binary);
+    for (int level : {0, 128, 255}) f << std::string(8 * 6 * 3, static_cast<char>(level));
+  }
+  const std::string command = "ffmpeg -v quiet -y -f rawvideo -pix_fmt bgr24 -s 8x6 -r 25 -i '" + raw +
+                              "' -c:v rawvideo -pix_fmt bgr24 '" + movie + "'";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  ResetEffectLog();
+  Chain chain;
+  FilterNode* n = chain.add(1500);
+  SetShorts(n->paramList, {{7, 3}, {4, 100}});  // coverage from the picture's luminance
+  std::strcpy(n->paramList->path1, movie.c_str());
+  for (auto [percent, coverage] : std::vector<std::pair<float, int>>{{0.0f, 0}, {50.0f, 64}, {100.0f, 128}, {0.0f, 0}}) {
+    SCOPED_TRACE(percent);
+    Dib in(8, 6), out(8, 6), mask(8, 6);
+    mask.fillGrey(128);
+    ASSERT_EQ(0, RunChain(in, out, chain.head(), percent, &mask));
+    EXPECT_EQ(coverage, mask.at(3, 3)[0]);
+  }
 }
 
 }  // namespace

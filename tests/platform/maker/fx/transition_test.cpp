@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/imagelib/imagelib.h"
 #include "platform/maker/fx/transitions.h"
 #include "tests/platform/maker/fx/fx_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -287,9 +289,6 @@ TEST(Transitions, NamesAndIcons) {
 }
 
 }  // namespace
-
-#include "platform/imagelib/imagelib.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
