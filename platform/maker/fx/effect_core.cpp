@@ -175,8 +175,8 @@ void LogOnce(const std::string& key, const std::string& text) {
   if (hook != nullptr) hook(text.c_str(), 0);
 }
 
-std::string PathOf(const char* field, int bytes) {
-  std::string s(field, strnlen(field, static_cast<std::size_t>(bytes)));
+std::string PathOf(const std::string& full, const char* field, int bytes) {
+  std::string s = FullPathOf(full, field, static_cast<std::size_t>(bytes));
   if (s.empty() || s[0] == '*') return {};
   return s;
 }
@@ -288,8 +288,8 @@ const LookupTable* Params::Table(int which) const {
   }
 }
 
-std::string Params::Path1() const { return first_ != nullptr ? PathOf(first_->path1, kFilterPathBytes) : std::string(); }
-std::string Params::Path2() const { return first_ != nullptr ? PathOf(first_->path2, kFilterPathBytes) : std::string(); }
+std::string Params::Path1() const { return first_ != nullptr ? PathOf(first_->fullPath1, first_->path1, kFilterPathBytes) : std::string(); }
+std::string Params::Path2() const { return first_ != nullptr ? PathOf(first_->fullPath2, first_->path2, kFilterPathBytes) : std::string(); }
 
 // ---- pictures ----
 

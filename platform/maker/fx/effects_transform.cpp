@@ -106,7 +106,7 @@ int VideoScreenAnimation(EffectContext& cx) {
 int CelAnimation(EffectContext& cx) {
   std::vector<std::string> cels;
   for (const BitmapListEntry* e = cx.node->bitmapList; e != nullptr && cels.size() < 4096; e = e->next) {
-    const std::string path = PathOf(e->path, kBitmapPathBytes);
+    const std::string path = PathOf(*e);
     if (!path.empty()) cels.push_back(path);
   }
   if (cels.empty()) return 0;

@@ -38,8 +38,10 @@ struct SourcePicture {
   }
 };
 const SourcePicture* LoadSourcePicture(const std::string& path, int width, int height, float percent);
-// A path field's text: empty for "*" or an empty field.
-std::string PathOf(const char* field, int bytes);
+// The picture path a fixed field stands for (the full path beside it when there is one): empty
+// for "*" or an empty field.
+std::string PathOf(const std::string& full, const char* field, int bytes);
+inline std::string PathOf(const BitmapListEntry& entry) { return PathOf(entry.fullPath, entry.path, kBitmapPathBytes); }
 
 // Values of a node's parameter records, read through its sheet: clamped to the slot's range,
 // interpolated slots going from the first record at 0 % to the second at 100 %.

@@ -188,7 +188,7 @@ bool DrawMove(int id, const TransitionJob& job) {
   EffectPicture picture;
   if (id == 913) {
     const BitmapListEntry* entry = job.node != nullptr ? job.node->bitmapList : nullptr;
-    const std::string path = entry != nullptr ? PathOf(entry->path, kBitmapPathBytes) : std::string();
+    const std::string path = entry != nullptr ? PathOf(*entry) : std::string();
     const SourcePicture* loaded = LoadSourcePicture(path, job.out.width, job.out.height, 0.0f);
     if (loaded == nullptr) return false;  // drawn as a dissolve; logged once by the loader
     picture = loaded->View();

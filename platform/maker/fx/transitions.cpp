@@ -320,7 +320,7 @@ bool BuildMap(int id, const TransitionJob& job, OrderMap* map) {
 // The node's first bitmap-list picture at the working size, or null.
 const SourcePicture* NodePicture(const TransitionJob& job) {
   const BitmapListEntry* entry = job.node != nullptr ? job.node->bitmapList : nullptr;
-  const std::string path = entry != nullptr ? PathOf(entry->path, kBitmapPathBytes) : std::string();
+  const std::string path = entry != nullptr ? PathOf(*entry) : std::string();
   return LoadSourcePicture(path, job.out.width, job.out.height, 0.0f);  // logged there once per path
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,32 @@ TEST(EffectFamilies, NoiseIsFixedPerFrameAndNewEachFrame) {
     EXPECT_EQ(a.pixels(), b.pixels());
     EXPECT_NE(a.pixels(), c.pixels());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EffectFamilies, ALongPictureBesideTheFieldIsOpened) {
+  TempDir dir;
+  const std::string folder = dir.path() + "/" + std::string(100, 'd');
+  ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
+  Dib full(6, 2), in(6, 2), out(6, 2);
+  full.fillGrey(255);
+  in.each([](int x, int, BYTE* p) { p[0] = p[1] = p[2] = static_cast<BYTE>(x * 10); });
+  const IMGHANDLE image = ImgFromDib(full.data(), full.bytes().size());
+  ASSERT_GE(image, 0);
+  const std::string path = folder + "/" + std::string(40, 'p') + ".bmp";
+  ASSERT_EQ(0, ImgSave(image, path, kImgSaveBmpPlain));
+  ImgFree(image);
+  ASSERT_GT(path.size(), 128u);
+  Chain chain;
+  FilterNode* n = chain.add(3173);
+  n->paramList->shortValues[2] = 1;
+  std::strncpy(n->paramList->path1, path.c_str(), 127);  // the field holds a cut copy
+  n->paramList->fullPath1 = path;
+  ASSERT_EQ(0, RunChain(in, out, chain.head()));
+  EXPECT_EQ(10, out.at(0, 0)[0]);  // shifted by one pixel: the picture was read
 }
 
 }  // namespace
