@@ -403,3 +403,49 @@ TEST(MarkUntitledGalleryModified, GoesByTheFileNotTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stored thumbnail of a picture that gm made, written out as a BMP, against gm's own
+// nearest-neighbour scaling of the same picture.
+TEST_F(GalleryAddTest, ThumbnailAgreesWithGraphicsMagick) {
+  if (!galmedia::Have("gm")) GTEST_SKIP() << "the gm program is not installed";
+  const std::string v = dir.file("v.bmp"), h = dir.file("h.bmp"), picture = dir.file("picture.bmp");
+  const std::string make = "gm convert -size 640x480 gradient:red-blue -type TrueColor '" + v +
+                           "' && gm convert -size 480x640 gradient:lime-black -rotate 90 -type TrueColor '" + h +
+                           "' && gm composite -compose plus '" + h + "' '" + v + "' -type TrueColor 'BMP3:" + picture +
+                           "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  GalleryEntry* clip = nullptr;
+  {
+    GalleryAddBatch batch(gallery.root, gallery.file);
+    ASSERT_EQ(batch.Add(picture, "", "", "", kGalleryAddTimeMs, 30, nullptr, 0, &clip), kAddDone);
+    ASSERT_EQ(batch.Finish(), 1);
+  }
+  HGLOBAL thumb = 0;
+  ASSERT_EQ(ReadGalleryThumbnail(gallery.file, clip, &thumb), 1);
+  const std::string dib(static_cast<const char*>(GlobalLock(thumb)), GlobalSize(thumb));
+  GlobalUnlock(thumb);
+  GlobalFree(thumb);
+  std::string bmp = "BM";
+  for (std::uint32_t v32 : {static_cast<std::uint32_t>(14 + dib.size()), 0u, 54u}) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v32 >> (8 * i)));
+  }
+  const std::string ours = dir.write("ours.bmp", bmp + dib);
+  const std::string size = dir.file("size.txt");
+  ASSERT_EQ(std::system(("gm identify -format '%w %h' '" + ours + "' > '" + size + "'").c_str()), 0);
+  EXPECT_EQ(ReadFileBytes(size).substr(0, 5), "89 67");
+  const std::string ref = dir.file("ref.bmp"), mae = dir.file("mae.txt");
+  ASSERT_EQ(std::system(("gm convert '" + picture + "' -sample '89x67!' '" + ref + "' && gm compare -metric MAE '" +
+                         ours + "' '" + ref + "' > '" + mae + "'")
+                            .c_str()),
+            0);
+  const std::string report = ReadFileBytes(mae);
+  const auto total = report.find("Total:");
+  ASSERT_NE(total, std::string::npos) << report;
+  const double error = std::atof(report.c_str() + total + 6);
+  // A one-pixel shift of the sampling grid moves a smooth gradient by about 1 %.
+  EXPECT_LT(error, 0.02) << report;
+}
+
+}  // namespace
