@@ -1,0 +1,25 @@
+// The gallery's child frame and view as the document template makes them. The frame keeps its
+// caption as the gallery sets it (the document's title is not added); the view's layout,
+// painting and input come with the gallery view.
+#pragma once
+
+#include "platform/framework/mdi.h"
+#include "platform/framework/scroll_view.h"
+
+class CGalFrame : public CMDIChildWnd {
+ public:
+  static constexpr const char* kRuntimeClassName = "CGalFrame";
+  static const CRuntimeClass* RuntimeClass();
+
+ protected:
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+};
+
+class CGalleryView : public CScrollView {
+ public:
+  static constexpr const char* kRuntimeClassName = "CGalleryView";
+  static const CRuntimeClass* RuntimeClass();
+
+ protected:
+  void OnInitialUpdate() override;
+};
