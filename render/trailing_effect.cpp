@@ -70,6 +70,26 @@ int FadeTrail(BYTE* trailImage, BYTE* trailMask, SourceFileNode* node) {
   return 1;
 }
 
+void CombineTrailMasks(const BYTE* layerMask, const BYTE* trailMask, BYTE* combined, BYTE* weights) {
+  const int width = DibWidth(layerMask);
+  const int height = DibHeight(layerMask);
+  const std::size_t stride = MaskStride(layerMask);
+  const BYTE* layerRows = layerMask + kMaskHeaderBytes;
+  const BYTE* trailRows = trailMask + kMaskHeaderBytes;
+  for (int y = 0; y < height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      const double a = layerRows[row + x] * (1.0 / 128);
+      const double b = trailRows[row + x] * (1.0 / 128);
+      const double c = a + b * (1.0 - a);
+      const double cc = std::min(c, 1.0);
+      const double w = cc == 0.0 ? 1.0 : std::min(1.0, a / cc);
+      combined[kMaskHeaderBytes + row + x] = static_cast<BYTE>(cc * 128);
+      weights[kMaskHeaderBytes + row + x] = static_cast<BYTE>(w * 128);
+    }
+  }
+}
+
 void ApplyTrailingEffect(BYTE* layer, BYTE* mask, int /*flag*/, SourceFileNode* node) {
   if (layer == nullptr || mask == nullptr || node == nullptr || node->trailOn == 0) return;
   const int width = DibWidth(layer);
@@ -85,21 +105,8 @@ void ApplyTrailingEffect(BYTE* layer, BYTE* mask, int /*flag*/, SourceFileNode* 
   }
   FadeTrail(node->trailImage, node->trailMask, node);
 
+  CombineTrailMasks(mask, node->trailMask, combined, weights);
   const std::size_t stride = MaskStride(mask);
-  const BYTE* layerRows = mask + kMaskHeaderBytes;
-  const BYTE* trailRows = node->trailMask + kMaskHeaderBytes;
-  for (int y = 0; y < height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      const double a = layerRows[row + x] * (1.0 / 128);
-      const double b = trailRows[row + x] * (1.0 / 128);
-      const double c = a + b * (1.0 - a);
-      const double cc = std::min(c, 1.0);
-      const double w = cc == 0.0 ? 1.0 : std::min(1.0, a / cc);
-      combined[kMaskHeaderBytes + row + x] = static_cast<BYTE>(cc * 128);
-      weights[kMaskHeaderBytes + row + x] = static_cast<BYTE>(w * 128);
-    }
-  }
   BlendWithMask(layer, node->trailImage, weights);
   std::memcpy(layer, node->trailImage, Dib24Bytes(width, height));
   std::memcpy(node->trailMask + kMaskHeaderBytes, combined + kMaskHeaderBytes, stride * height);
