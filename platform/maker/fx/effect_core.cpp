@@ -489,12 +489,8 @@ int RunEffectChain(const EffectRequest& request) {
         continue;
       }
       CopyPixels(next.view, current.view);
-      const int r = g_pluginHook(*node, current.view, next.view, masked ? &request.mask : nullptr, percent);
+      g_pluginHook(*node, current.view, next.view, masked ? &request.mask : nullptr, percent);
       std::swap(current, next);
-      if (r == kEffectStopped) {
-        result = kEffectStopped;
-        break;
-      }
       continue;
     }
     const EffectSheet* sheet = FindEffectSheet(code);

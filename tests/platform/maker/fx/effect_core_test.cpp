@@ -311,3 +311,28 @@ TEST_F(EffectCore, HostileRecordsStayInsideThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+int PluginInverts(const FilterNode&, const EffectPicture& in, const EffectPicture& out, const EffectPicture* mask, float) {
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < 3 * in.width; ++x) out.Row(y)[x] = static_cast<BYTE>(255 - in.Row(y)[x]);
+  if (mask != nullptr) mask->At(0, 0)[0] = mask->At(0, 0)[1] = mask->At(0, 0)[2] = 5;
+  return -2;  // not examined
+}
+
+TEST(EffectPlugins, TheHostFiltersAPlugInNode) {
+  SetEffectPluginHook(PluginInverts);
+  Dib in(3, 2), out(3, 2), mask(3, 2);
+  in.fill(10, 20, 30);
+  mask.fillGrey(128);
+  Chain chain;
+  chain.add(9999);
+  chain.add(1207);  // runs after the plug-in
+  EXPECT_EQ(0, RunChain(in, out, chain.head(), 0.0f, &mask));
+  EXPECT_EQ(in.pixels(), out.pixels());  // inverted twice
+  EXPECT_EQ(5, mask.at(0, 0)[0]);
+  SetEffectPluginHook(nullptr);
+}
+
+}  // namespace
