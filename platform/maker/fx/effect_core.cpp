@@ -489,8 +489,12 @@ int RunEffectChain(const EffectRequest& request) {
         continue;
       }
       CopyPixels(next.view, current.view);
-      g_pluginHook(*node, current.view, next.view, masked ? &request.mask : nullptr, percent);
+      const int r = g_pluginHook(*node, current.view, next.view, masked ? &request.mask : nullptr, percent);
       std::swap(current, next);
+      if (r == kEffectStopped) {
+        result = kEffectStopped;
+        break;
+      }
       continue;
     }
     const EffectSheet* sheet = FindEffectSheet(code);

@@ -93,9 +93,8 @@ short EFFECTSHELLX(WORD compressionType, short code, float percent, void* input,
 // A log line (the application's trace log, code 0). Unfilled: lines are dropped.
 using EffectLogHook = void (*)(const char* text, WORD code);
 void SetEffectLogHook(EffectLogHook hook);
-// The filter plug-in of a 9999 node: filters input into output (and may set the mask); its
-// result is not examined (stopping goes through the abort call). Unfilled: the node passes
-// picture and mask.
+// The filter plug-in of a 9999 node: filters input into output (and may set the mask); returns
+// 0, or -2 to stop the run (the host's own cancel). Unfilled: the node passes picture and mask.
 using EffectPluginHook = int (*)(const FilterNode& node, const EffectPicture& input,
                                  const EffectPicture& output, const EffectPicture* mask, float percent);
 void SetEffectPluginHook(EffectPluginHook hook);

@@ -318,7 +318,7 @@ int PluginInverts(const FilterNode&, const EffectPicture& in, const EffectPictur
   for (int y = 0; y < in.height; ++y)
     for (int x = 0; x < 3 * in.width; ++x) out.Row(y)[x] = static_cast<BYTE>(255 - in.Row(y)[x]);
   if (mask != nullptr) mask->At(0, 0)[0] = mask->At(0, 0)[1] = mask->At(0, 0)[2] = 5;
-  return -2;  // not examined
+  return 0;
 }
 
 TEST(EffectPlugins, TheHostFiltersAPlugInNode) {
