@@ -133,6 +133,10 @@ int CView::OnMouseActivate(CWnd* topLevel, UINT hitTest, UINT message) {
   return result;
 }
 
+void CView::OnSetFocus(CWnd* /*oldWindow*/) {
+  if (CFrameWnd* frame = GetParentFrame(); frame != nullptr && frame->GetActiveView() != this) frame->SetActiveView(this, FALSE);
+}
+
 // ---- frames ----
 
 CFrameWnd::CFrameWnd() {

@@ -76,6 +76,8 @@ class CView : public CWnd, public CPrintable {
   virtual void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView);
   // Commands go to the view, then to its document.
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+  // A view in a splitter pane uses the splitter's bars for its own.
+  class CScrollBar* GetScrollBarCtrl(int bar) const override;
 
   // Views made by a frame's creation context belong to themselves (deleted after their window).
   BOOL m_bAutoDelete = TRUE;
@@ -87,6 +89,8 @@ class CView : public CWnd, public CPrintable {
   void OnPaint() override;
   // A press makes the view's frame active and the view its active view.
   int OnMouseActivate(CWnd* topLevel, UINT hitTest, UINT message) override;
+  // A focused view becomes its frame's active view.
+  void OnSetFocus(CWnd* oldWindow) override;
 
   CDocument* m_pDocument = nullptr;
   friend class CFrameWnd;

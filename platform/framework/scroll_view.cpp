@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/framework/splitter.h"
 #include "platform/gdi/dc.h"
 
 BOOL CScrollView::PreCreateWindow(CREATESTRUCT& cs) {
-  cs.style |= WS_HSCROLL | WS_VSCROLL;
+  // In a splitter the view uses the splitter's shared bars.
+  if (!framework_detail::IsSplitter(cs.hwndParent)) cs.style |= WS_HSCROLL | WS_VSCROLL;
   return CView::PreCreateWindow(cs);
 }
 

@@ -1,0 +1,167 @@
+// The dynamic splitter: splitting and unsplitting by dragging, and the shared scroll bars.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include "platform/framework/message_pump.h"
+#include "platform/framework/splitter.h"
+#include "platform/framework/system_metrics.h"
+
+namespace {
+
+struct Heard {
+  int view;
+  UINT message, code;
+  int posBefore;  // the bar's position when the view got the message
+  bool operator==(const Heard&) const = default;
+};
+std::vector<Heard> g_heard;
+
+// A view that records its scroll messages and moves the bar on by 10, as a handler would.
+class BarView : public CView {
+ protected:
+  void OnHScroll(UINT code, UINT, CWnd*) override { hear(WM_HSCROLL, SB_HORZ, code); }
+  void OnVScroll(UINT code, UINT, CWnd*) override { hear(WM_VSCROLL, SB_VERT, code); }
+
+ private:
+  void hear(UINT message, int bar, UINT code) {
+    if (code == SB_ENDSCROLL) return;
+    const int before = GetScrollPos(bar);
+    g_heard.push_back({GetDlgCtrlID(), message, code, before});
+    SetScrollPos(bar, before + 10);
+  }
+};
+
+class SplitFrame : public CFrameWnd {
+ public:
+  CSplitterWnd splitter;
+
+ protected:
+  BOOL OnCreateClient(CREATESTRUCT*, CCreateContext* context) override {
+    return splitter.Create(this, 2, 1, SIZE{10, 10}, context);
+  }
+};
+
+class SplitterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_heard.clear();
+    doc.m_bAutoDelete = FALSE;
+    CCreateContext context;
+    context.m_pNewViewClass = RuntimeClassOf<BarView>();
+    context.m_pCurrentDoc = &doc;
+    frame = new SplitFrame;
+    RECT r{0, 0, 320, 300};
+    ASSERT_TRUE(frame->Create("split", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r, nullptr, 0, &context));
+    PumpWaitingMessages();
+  }
+  void TearDown() override {
+    frame->DestroyWindow();
+    PumpWaitingMessages();
+  }
+  CSplitterWnd& splitter() { return frame->splitter; }
+  // A drag with the left button from one point to another, in the splitter's coordinates.
+  void Drag(POINT from, POINT to) {
+    splitter().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(from.x, from.y));
+    splitter().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(to.x, (from.y + to.y) / 2));
+    splitter().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(to.x, to.y));
+    splitter().SendMessage(WM_LBUTTONUP, 0, MakePointParam(to.x, to.y));
+    PumpWaitingMessages();
+  }
+  void SplitInTheMiddle() {
+    const RECT box = splitter().SplitBoxRect();
+    RECT client;
+    splitter().GetClientRect(&client);
+    Drag(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}, POINT{(box.left + box.right) / 2, client.bottom / 2});
+  }
+
+  CDocument doc;
+  SplitFrame* frame = nullptr;
+};
+
+TEST_F(SplitterTest, DraggingTheSplitBoxMakesASecondViewOnTheDocument) {
+  ASSERT_EQ(splitter().GetRowCount(), 1);
+  ASSERT_EQ(doc.GetViews().size(), 1u);
+  RECT box = splitter().SplitBoxRect();
+  ASSERT_FALSE(IsRectEmpty(&box));
+  SplitInTheMiddle();
+  ASSERT_EQ(splitter().GetRowCount(), 2);
+  ASSERT_EQ(doc.GetViews().size(), 2u);
+  CWnd* second = splitter().GetPane(1, 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetDlgCtrlID(), splitter().IdFromRowCol(1, 0));
+  EXPECT_EQ(splitter().IdFromRowCol(1, 0), static_cast<int>(AFX_IDW_PANE_FIRST) + 16);
+  EXPECT_EQ(dynamic_cast<CView*>(second)->GetDocument(), &doc);
+  box = splitter().SplitBoxRect();
+  EXPECT_TRUE(IsRectEmpty(&box)) << "no box once split";
+  // The panes lie above and below the split bar.
+  RECT bar = splitter().SplitBarRect();
+  RECT top, bottom;
+  splitter().GetPane(0, 0)->GetWindowRect(&top);
+  second->GetWindowRect(&bottom);
+  splitter().ScreenToClient(&top);
+  splitter().ScreenToClient(&bottom);
+  EXPECT_EQ(top.bottom, bar.top);
+  EXPECT_EQ(bottom.top, bar.bottom);
+}
+
+TEST_F(SplitterTest, SharedBarsReachTheirViews) {
+  SplitInTheMiddle();
+  ASSERT_EQ(splitter().GetRowCount(), 2);
+  CWnd* first = splitter().GetPane(0, 0);
+  CWnd* second = splitter().GetPane(1, 0);
+  first->SetScrollRange(SB_HORZ, 0, 100);
+  first->SetScrollPos(SB_HORZ, 30);
+  EXPECT_EQ(second->GetScrollPos(SB_HORZ), 30) << "one horizontal bar for the column";
+  first->SetScrollRange(SB_VERT, 0, 100);
+  second->SetScrollRange(SB_VERT, 0, 100);
+  second->SetScrollPos(SB_VERT, 50);
+  EXPECT_EQ(first->GetScrollPos(SB_VERT), 0) << "a vertical bar for each row";
+
+  splitter().BarOfPane(first, SB_HORZ)->Bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  PumpWaitingMessages();
+  const int id0 = splitter().IdFromRowCol(0, 0);
+  const int id1 = splitter().IdFromRowCol(1, 0);
+  EXPECT_EQ(g_heard, (std::vector<Heard>{{id0, WM_HSCROLL, SB_LINEDOWN, 30}, {id1, WM_HSCROLL, SB_LINEDOWN, 30}}))
+      << "both views in row order, from the same position";
+  EXPECT_EQ(first->GetScrollPos(SB_HORZ), 40) << "the last view's answer stands";
+
+  g_heard.clear();
+  splitter().BarOfPane(second, SB_VERT)->Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  PumpWaitingMessages();
+  EXPECT_EQ(g_heard, (std::vector<Heard>{{id1, WM_VSCROLL, SB_PAGEDOWN, 50}}));
+  EXPECT_EQ(first->GetScrollPos(SB_VERT), 0);
+}
+
+TEST_F(SplitterTest, TheBarReleasedNearAnEdgeTakesThatPaneAway) {
+  struct Case {
+    const char* name;
+    int releaseFromBottom;  // -1: release near the top
+    bool keepsSecond;       // the view left is the one that was below
+  };
+  for (const Case& c : {Case{"near the top", -1, true}, Case{"near the bottom", 4, false}}) {
+    SCOPED_TRACE(c.name);
+    SplitInTheMiddle();
+    ASSERT_EQ(splitter().GetRowCount(), 2);
+    CWnd* first = splitter().GetPane(0, 0);
+    CWnd* second = splitter().GetPane(1, 0);
+    const RECT bar = splitter().SplitBarRect();
+    RECT client;
+    splitter().GetClientRect(&client);
+    const int bottom = client.bottom - GetSystemMetrics(SM_CYHSCROLL);
+    const int y = c.releaseFromBottom < 0 ? 5 : bottom - c.releaseFromBottom;
+    Drag(POINT{40, (bar.top + bar.bottom) / 2}, POINT{40, y});
+    ASSERT_EQ(splitter().GetRowCount(), 1);
+    ASSERT_EQ(doc.GetViews().size(), 1u);
+    EXPECT_EQ(doc.GetViews()[0], c.keepsSecond ? second : first);
+    EXPECT_EQ(splitter().GetPane(0, 0)->GetDlgCtrlID(), static_cast<int>(AFX_IDW_PANE_FIRST));
+  }
+  // A release in between only moves the bar.
+  SplitInTheMiddle();
+  const RECT bar = splitter().SplitBarRect();
+  Drag(POINT{40, (bar.top + bar.bottom) / 2}, POINT{40, 100});
+  EXPECT_EQ(splitter().GetRowCount(), 2);
+  EXPECT_EQ(splitter().SplitBarRect().top, 100);
+}
+
+}  // namespace
