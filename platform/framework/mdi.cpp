@@ -3,13 +3,22 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+#include <QPainter>
+#include <QMouseEvent>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/framework/application.h"
 #include "platform/framework/doc_template.h"
+#include "platform/framework/message_pump.h"
+#include "platform/framework/system_metrics.h"
+#include "platform/framework/window_dc.h"
 #include "platform/framework/window_widget.h"
+#include "platform/gdi/dc.h"
 #include "platform/win/string_table.h"
 
 namespace {
@@ -36,6 +45,12 @@ class ChildSubWindow : public QMdiSubWindow {
  private:
   CMDIChildWnd* frame_;
 };
+
+}  // namespace
+
+void installNonClientFilter(CMDIChildWnd* frame, QMdiSubWindow* sub);
+
+namespace {
 
 std::string windowListText(int number, const std::string& title) {
   std::string escaped;
@@ -259,8 +274,6 @@ void CMDIFrameWnd::MDITile(UINT how) {
   }
 }
 
-void CMDIFrameWnd::MDIIconArrange() {}
-
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
   if (CMDIChildWnd* c = MDIGetActive()) return c;
   return this;
@@ -324,6 +337,10 @@ void CMDIFrameWnd::OnActiveChildChanged() {
   }
   // A maximized child's title is not added to the main window's.
   SetNativeText(GetWindowText());
+  // Activation repaints the children's decoration.
+  for (CWnd* c : client_ != nullptr ? client_->Children() : std::vector<CWnd*>{}) {
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(c)) child->postNcPaint();
+  }
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
@@ -399,7 +416,11 @@ bool CMDIChildWnd::MakeWidgets(CREATESTRUCT& cs) {
   SetClientWidget(inner);
   sub->setGeometry(cs.x, cs.y, cs.cx, cs.cy);
   ResizeBacking(inner->width(), inner->height());
-  QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [this](Qt::WindowStates, Qt::WindowStates) {
+  installNonClientFilter(this, sub);
+  QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [this](Qt::WindowStates, Qt::WindowStates now) {
+    if ((now & Qt::WindowMinimized) && icon_ == nullptr) {
+      QTimer::singleShot(0, SubWindow(), [this] { MDIMinimize(); });
+    }
     if (CMDIFrameWnd* f = GetMDIFrame(); f != nullptr && isLive(f)) f->SetNativeText(f->GetWindowText());
   });
   return true;
@@ -419,15 +440,11 @@ void CMDIChildWnd::MDIActivate() {
   if (CMDIFrameWnd* f = GetMDIFrame()) f->MDIActivate(this);
 }
 
-void CMDIChildWnd::MDIMaximize() {
-  if (QMdiSubWindow* sub = SubWindow()) sub->showMaximized();
-}
+void CMDIChildWnd::MDIMaximize() { ShowWindow(SW_SHOWMAXIMIZED); }
 
-void CMDIChildWnd::MDIRestore() {
-  if (QMdiSubWindow* sub = SubWindow()) sub->showNormal();
-}
+void CMDIChildWnd::MDIRestore() { ShowWindow(SW_RESTORE); }
 
-BOOL CMDIChildWnd::IsIconic() const { return SubWindow() != nullptr && SubWindow()->isMinimized(); }
+BOOL CMDIChildWnd::IsIconic() const { return icon_ != nullptr; }
 
 BOOL CMDIChildWnd::IsZoomed() const { return SubWindow() != nullptr && SubWindow()->isMaximized(); }
 
@@ -471,6 +488,13 @@ int CMDIChildWnd::OnMouseActivate(CWnd* topLevel, UINT hitTest, UINT message) {
 
 void CMDIChildWnd::OnDestroy() {
   if (auto* sub = dynamic_cast<ChildSubWindow*>(GetWidget())) sub->Disown();
+  for (CDC* dc : ncDCs_) delete dc;
+  ncDCs_.clear();
+  if (icon_ != nullptr) {
+    CWnd* icon = icon_;
+    icon_ = nullptr;
+    icon->DestroyWindow();
+  }
   CMDIFrameWnd* f = GetMDIFrame();
   if (f != nullptr && f->lastActive_ == this) f->lastActive_ = nullptr;
   CFrameWnd::OnDestroy();
@@ -485,3 +509,399 @@ void CMDIChildWnd::OnDestroy() {
     f->OnActiveChildChanged();
   }
 }
+
+// ---- minimized children ----
+
+namespace {
+constexpr int kIconPicture = 32;
+}  // namespace
+
+// The icon of a minimized child: its picture, the title below. A double click restores, a drag
+// moves it, a click opens the system menu, a right press is the frame's non-client right press.
+class MinimizedIcon : public CWnd {
+ public:
+  explicit MinimizedIcon(CMDIChildWnd* frame) : frame_(frame) { SetBackgroundColor(RGB(128, 128, 128)); }
+  void PostNcDestroy() override { delete this; }
+
+ protected:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    QImage* target = BackingImage();
+    QPainter p(target);
+    p.fillRect(target->rect(), QColor(128, 128, 128));
+    const int x = (target->width() - kIconPicture) / 2;
+    HICON icon = frame_->m_nIconId != 0 ? ::LoadIcon(frame_->m_nIconId) : nullptr;
+    if (icon != nullptr && !icon->image.isNull()) {
+      p.drawImage(QRect(x, 2, kIconPicture, kIconPicture), icon->image);
+    } else {
+      // A frame class without an icon paints its own, as its 32 x 32 client.
+      if (frame_->HasInvalidRegion()) frame_->RunUpdate();
+      p.drawImage(QPoint(x, 2), frame_->BackingImage()->copy(0, 0, kIconPicture, kIconPicture));
+    }
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.drawText(QRect(0, kIconPicture + 4, target->width(), target->height() - kIconPicture - 4),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(frame_->GetWindowText()));
+  }
+  void OnLButtonDblClk(UINT, POINT) override { frame_->MDIRestore(); }
+  void OnLButtonDown(UINT, POINT point) override {
+    SetCapture();
+    pressed_ = point;
+    moved_ = false;
+  }
+  void OnMouseMove(UINT flags, POINT point) override {
+    if (GetCapture() != this || !(flags & MK_LBUTTON)) return;
+    const int dx = point.x - pressed_.x;
+    const int dy = point.y - pressed_.y;
+    if (!moved_ && std::abs(dx) < 3 && std::abs(dy) < 3) return;
+    moved_ = true;
+    QWidget* w = GetWidget();
+    w->move(w->pos() + QPoint(dx, dy));
+    frame_->iconPos_ = POINT{w->x(), w->y()};
+  }
+  void OnLButtonUp(UINT, POINT) override {
+    if (GetCapture() == this) ReleaseCapture();
+    if (!moved_) showSystemMenu();
+  }
+  void OnRButtonDown(UINT, POINT point) override {
+    ClientToScreen(&point);
+    ::SendMessage(frame_, WM_NCRBUTTONDOWN, HTCAPTION, MakePointParam(point.x, point.y));
+  }
+
+ private:
+  void showSystemMenu() {
+    auto* menu = new QMenu(GetWidget());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    CMDIChildWnd* frame = frame_;
+    QObject::connect(menu->addAction("&Restore"), &QAction::triggered, menu, [frame] { frame->MDIRestore(); });
+    QObject::connect(menu->addAction("Ma&ximize"), &QAction::triggered, menu, [frame] { frame->MDIMaximize(); });
+    menu->addSeparator();
+    QObject::connect(menu->addAction("&Close"), &QAction::triggered, menu, [frame] { ::PostMessage(frame, WM_CLOSE, 0, 0); });
+    QObject::connect(menu->addAction("Nex&t"), &QAction::triggered, menu, [frame] {
+      if (CMDIFrameWnd* f = frame->GetMDIFrame()) f->MDINext();
+    });
+    menu->popup(QCursor::pos());
+  }
+
+  CMDIChildWnd* frame_;
+  POINT pressed_{0, 0};
+  bool moved_ = false;
+};
+
+POINT CMDIFrameWnd::NextIconCell(const CWnd* except) const {
+  RECT client{0, 0, 0, 0};
+  if (client_ != nullptr) client_->GetClientRect(&client);
+  const int cx = GetSystemMetrics(SM_CXICONSPACING);
+  const int cy = GetSystemMetrics(SM_CYICONSPACING);
+  const int columns = std::max(1, static_cast<int>(client.right) / cx);
+  for (int k = 0;; ++k) {
+    const POINT cell{(k % columns) * cx, client.bottom - (k / columns + 1) * cy};
+    bool taken = false;
+    for (CWnd* c : client_ != nullptr ? client_->Children() : std::vector<CWnd*>{}) {
+      auto* child = dynamic_cast<CMDIChildWnd*>(c);
+      if (child == nullptr || child->icon_ == nullptr || child->icon_ == except) continue;
+      if (child->icon_->GetWidget()->pos() == QPoint(cell.x, cell.y)) taken = true;
+    }
+    if (!taken || k > 1000) return cell;
+  }
+}
+
+void CMDIFrameWnd::MDIIconArrange() {
+  if (client_ == nullptr) return;
+  // Every icon into the cells from the bottom left, in the order the children were made.
+  std::vector<CMDIChildWnd*> icons;
+  for (CWnd* c : client_->Children()) {
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(c); child != nullptr && child->icon_ != nullptr) icons.push_back(child);
+  }
+  for (CMDIChildWnd* c : icons) c->icon_->GetWidget()->move(-10000, -10000);
+  for (CMDIChildWnd* c : icons) {
+    const POINT cell = NextIconCell(c->icon_);
+    c->icon_->GetWidget()->move(cell.x, cell.y);
+    c->iconPos_ = cell;
+  }
+}
+
+void CMDIChildWnd::MDIMinimize() {
+  QMdiSubWindow* sub = SubWindow();
+  CMDIFrameWnd* f = GetMDIFrame();
+  if (sub == nullptr || f == nullptr || icon_ != nullptr) return;
+  if (!sub->isMaximized() && !sub->isMinimized()) normal_ = sub->geometry();
+  {
+    const QSignalBlocker block(sub);
+    sub->setWindowState(Qt::WindowNoState);
+  }
+  sub->hide();
+  const POINT at = iconPos_.x >= 0 ? iconPos_ : f->NextIconCell();
+  iconPos_ = at;
+  auto* icon = new MinimizedIcon(this);
+  const int cx = GetSystemMetrics(SM_CXICONSPACING);
+  const int cy = GetSystemMetrics(SM_CYICONSPACING);
+  RECT r{at.x, at.y, at.x + cx, at.y + cy};
+  icon_ = icon;
+  // A frame without an icon paints its own into a 32 x 32 client.
+  if (m_nIconId == 0 || ::LoadIcon(m_nIconId) == nullptr) {
+    ClientWidget()->resize(kIconPicture, kIconPicture);
+    ResizeBacking(kIconPicture, kIconPicture);
+    Invalidate(TRUE);
+    RunUpdate();
+  }
+  icon->Create("", WS_CHILD | WS_VISIBLE, r, f->GetMDIClient());
+  icon->GetWidget()->raise();
+  ::SendMessage(this, WM_SIZE, SIZE_MINIMIZED, MakePointParam(kIconPicture, kIconPicture));
+  f->OnActiveChildChanged();
+}
+
+void CMDIChildWnd::restoreFromIcon() {
+  if (icon_ == nullptr) return;
+  CWnd* icon = icon_;
+  icon_ = nullptr;
+  icon->DestroyWindow();
+  if (QMdiSubWindow* sub = SubWindow()) {
+    if (normal_.isValid()) sub->setGeometry(normal_);
+    sub->show();
+  }
+}
+
+BOOL CMDIChildWnd::ShowWindow(int show) {
+  QMdiSubWindow* sub = SubWindow();
+  if (sub == nullptr) return FALSE;
+  const BOOL was = sub->isVisible() || icon_ != nullptr;
+  switch (show) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED: MDIMinimize(); return was;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+      restoreFromIcon();
+      sub->showNormal();
+      return was;
+    case SW_SHOWMAXIMIZED:
+      restoreFromIcon();
+      sub->showMaximized();
+      return was;
+    case SW_HIDE:
+      if (icon_ != nullptr) icon_->ShowWindow(SW_HIDE);
+      return CWnd::ShowWindow(show);
+    default:
+      if (icon_ != nullptr) return was;
+      return CWnd::ShowWindow(show);
+  }
+}
+
+BOOL CMDIChildWnd::GetWindowPlacement(WINDOWPLACEMENT* wp) const {
+  QMdiSubWindow* sub = SubWindow();
+  if (wp == nullptr || sub == nullptr) return FALSE;
+  wp->length = sizeof(WINDOWPLACEMENT);
+  wp->flags = iconPos_.x >= 0 ? WPF_SETMINPOSITION : 0;
+  wp->showCmd = icon_ != nullptr ? SW_SHOWMINIMIZED : sub->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->ptMinPosition = iconPos_;
+  wp->ptMaxPosition = maxPos_;
+  const QRect normal = icon_ != nullptr || sub->isMaximized() ? (normal_.isValid() ? normal_ : sub->normalGeometry()) : sub->geometry();
+  SetRect(&wp->rcNormalPosition, normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + normal.height());
+  return TRUE;
+}
+
+BOOL CMDIChildWnd::SetWindowPlacement(const WINDOWPLACEMENT* wp) {
+  QMdiSubWindow* sub = SubWindow();
+  if (wp == nullptr || sub == nullptr) return FALSE;
+  const RECT& r = wp->rcNormalPosition;
+  normal_ = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  maxPos_ = wp->ptMaxPosition;
+  if (wp->flags & WPF_SETMINPOSITION) iconPos_ = wp->ptMinPosition;
+  if (icon_ != nullptr && iconPos_.x >= 0) icon_->GetWidget()->move(iconPos_.x, iconPos_.y);
+  switch (wp->showCmd) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+      if (icon_ == nullptr) {
+        sub->setGeometry(normal_);
+        MDIMinimize();
+      }
+      break;
+    case SW_SHOWMAXIMIZED:
+      restoreFromIcon();
+      sub->setGeometry(normal_);
+      sub->showMaximized();
+      break;
+    default:
+      restoreFromIcon();
+      if (sub->isMaximized()) sub->showNormal();
+      sub->setGeometry(normal_);
+      sub->show();
+      break;
+  }
+  return TRUE;
+}
+
+// ---- the non-client area of child frames ----
+
+// Shows the pixels the program drew on the non-client image over Qt's decoration.
+class NcOverlay : public QWidget {
+ public:
+  explicit NcOverlay(const QImage* image, QWidget* parent) : QWidget(parent), image_(image) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (image_->isNull()) return;
+    QPainter p(this);
+    p.drawImage(0, 0, *image_);
+  }
+
+ private:
+  const QImage* image_;
+};
+
+// Presses outside a child frame's client: sent at once to the frame; Qt gets them only when the
+// frame's handler ran the default.
+class NonClientFilter : public QObject {
+ public:
+  NonClientFilter(CMDIChildWnd* frame, QObject* parent) : QObject(parent), frame_(frame) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    if (sub == nullptr || !isLive(frame_)) return false;
+    switch (event->type()) {
+      case QEvent::Resize:
+        if (frame_->overlay_ != nullptr) frame_->overlay_->setGeometry(sub->rect());
+        frame_->postNcPaint();
+        return false;
+      case QEvent::WindowTitleChange:
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate: frame_->postNcPaint(); return false;
+      case QEvent::MouseMove:
+        // The drag of a press the frame kept from Qt goes nowhere.
+        return swallowing_ && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton);
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease: break;
+      default: return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    const bool swallowed = swallowing_;
+    if (event->type() == QEvent::MouseButtonRelease) swallowing_ = false;
+    if (sub->widget() != nullptr && sub->widget()->geometry().contains(at)) return swallowed;
+    const UINT hit = frame_->NonClientHitTest(at);
+    const QPoint g = mouse->globalPosition().toPoint();
+    const LPARAM point = MakePointParam(g.x(), g.y());
+    if (event->type() == QEvent::MouseButtonRelease) {
+      if (mouse->button() == Qt::LeftButton) framework_detail::QueueInput(frame_, WM_NCLBUTTONUP, hit, point);
+      return swallowed;
+    }
+    UINT message = 0;
+    if (mouse->button() == Qt::LeftButton) message = event->type() == QEvent::MouseButtonDblClick ? WM_NCLBUTTONDBLCLK : WM_NCLBUTTONDOWN;
+    if (mouse->button() == Qt::RightButton) message = WM_NCRBUTTONDOWN;
+    if (message == 0) return false;
+    framework_detail::NonClientDefaultRan() = false;
+    ::SendMessage(frame_, message, hit, point);
+    const bool kept = !framework_detail::NonClientDefaultRan();
+    if (kept && message == WM_NCLBUTTONDOWN) swallowing_ = true;
+    return kept;
+  }
+
+ private:
+  CMDIChildWnd* frame_;
+  bool swallowing_ = false;
+};
+
+UINT CMDIChildWnd::NonClientHitTest(QPoint at) const {
+  QMdiSubWindow* sub = SubWindow();
+  if (sub == nullptr || sub->widget() == nullptr) return HTNOWHERE;
+  const QRect inner = sub->widget()->geometry();
+  const int border = inner.x();
+  const int w = sub->width();
+  const int h = sub->height();
+  if (inner.contains(at)) return HTCLIENT;
+  const bool left = at.x() < border, right = at.x() >= w - border;
+  const bool top = at.y() < border, bottom = at.y() >= h - border;
+  if (top && left) return HTTOPLEFT;
+  if (top && right) return HTTOPRIGHT;
+  if (bottom && left) return HTBOTTOMLEFT;
+  if (bottom && right) return HTBOTTOMRIGHT;
+  if (left) return HTLEFT;
+  if (right) return HTRIGHT;
+  if (top) return HTTOP;
+  if (bottom) return HTBOTTOM;
+  QStyleOptionTitleBar opt;
+  opt.initFrom(sub);
+  opt.rect = QRect(border, border, w - 2 * border, inner.y() - border);
+  opt.subControls = QStyle::SC_All;
+  opt.titleBarFlags = sub->windowFlags();
+  opt.titleBarState = static_cast<int>(sub->windowState());
+  opt.text = sub->windowTitle();
+  switch (sub->style()->hitTestComplexControl(QStyle::CC_TitleBar, &opt, at, sub)) {
+    case QStyle::SC_TitleBarSysMenu: return HTSYSMENU;
+    case QStyle::SC_TitleBarMinButton: return HTMINBUTTON;
+    case QStyle::SC_TitleBarMaxButton:
+    case QStyle::SC_TitleBarNormalButton: return HTMAXBUTTON;
+    case QStyle::SC_TitleBarCloseButton: return HTCLOSE;
+    default: return HTCAPTION;
+  }
+}
+
+void CMDIChildWnd::postNcPaint() {
+  if (ncPaintPosted_) return;
+  ncPaintPosted_ = true;
+  ::PostMessage(this, WM_NCPAINT, 0, 0);
+}
+
+void CMDIChildWnd::OnNcPaint() {
+  ncPaintPosted_ = false;
+  QMdiSubWindow* sub = SubWindow();
+  if (sub == nullptr) return;
+  // Qt's drawing of the border and title bar, without what the program drew before.
+  if (overlay_ != nullptr) overlay_->hide();
+  ncBase_ = sub->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ncImage_ = ncBase_;
+  ncOverlay_ = QImage();
+  if (overlay_ != nullptr) {
+    overlay_->setGeometry(sub->rect());
+    overlay_->show();
+    overlay_->raise();
+    overlay_->update();
+  }
+}
+
+CDC* CMDIChildWnd::GetWindowDC() {
+  if (SubWindow() == nullptr) return nullptr;
+  if (ncImage_.isNull()) OnNcPaint();
+  auto* dc = new CDC(&ncImage_, DeviceKind::Display);
+  ncDCs_.push_back(dc);
+  return dc;
+}
+
+void CMDIChildWnd::showNcOverlay() {
+  if (ncImage_.isNull() || ncBase_.size() != ncImage_.size()) return;
+  ncOverlay_ = QImage(ncImage_.size(), QImage::Format_ARGB32);
+  ncOverlay_.fill(Qt::transparent);
+  for (int y = 0; y < ncImage_.height(); ++y) {
+    const auto* now = reinterpret_cast<const QRgb*>(ncImage_.constScanLine(y));
+    const auto* base = reinterpret_cast<const QRgb*>(ncBase_.constScanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(ncOverlay_.scanLine(y));
+    for (int x = 0; x < ncImage_.width(); ++x) {
+      if ((now[x] & 0xFFFFFF) != (base[x] & 0xFFFFFF)) out[x] = now[x] | 0xFF000000u;
+    }
+  }
+  if (overlay_ == nullptr && SubWindow() != nullptr) {
+    overlay_ = new NcOverlay(&ncOverlay_, SubWindow());
+    overlay_->setGeometry(SubWindow()->rect());
+    overlay_->show();
+  }
+  if (overlay_ != nullptr) {
+    overlay_->raise();
+    overlay_->update();
+  }
+}
+
+int CMDIChildWnd::ReleaseDC(CDC* dc) {
+  auto it = std::find(ncDCs_.begin(), ncDCs_.end(), dc);
+  if (it == ncDCs_.end()) return CWnd::ReleaseDC(dc);
+  ncDCs_.erase(it);
+  delete dc;
+  showNcOverlay();
+  return 1;
+}
+
+void installNonClientFilter(CMDIChildWnd* frame, QMdiSubWindow* sub) { sub->installEventFilter(new NonClientFilter(frame, sub)); }

@@ -9,6 +9,18 @@ class QMdiArea;
 class QMdiSubWindow;
 class CMDIChildWnd;
 
+// A window's placement: how it shows, where its icon stands, where it stands maximized and its
+// normal rectangle (child frames: in the MDI client's coordinates).
+constexpr UINT WPF_SETMINPOSITION = 0x0001;
+struct WINDOWPLACEMENT {
+  UINT length = sizeof(WINDOWPLACEMENT);
+  UINT flags = 0;
+  UINT showCmd = 0;
+  POINT ptMinPosition{-1, -1};
+  POINT ptMaxPosition{-1, -1};
+  RECT rcNormalPosition{0, 0, 0, 0};
+};
+
 // GetWindow.
 constexpr UINT GW_HWNDNEXT = 2;
 constexpr UINT GW_CHILD = 5;
@@ -40,6 +52,8 @@ class CMDIFrameWnd : public CFrameWnd {
   void MDITile(UINT how = MDITILE_VERTICAL);
   void MDICascade();
   void MDIIconArrange();
+  // The top-left of the next free icon cell, from the bottom left.
+  POINT NextIconCell(const CWnd* except = nullptr) const;
   CMDIClientWnd* GetMDIClient() const { return client_; }
   // The child frames, top of the z-order first.
   std::vector<CMDIChildWnd*> ChildrenInZOrder() const;
@@ -83,6 +97,21 @@ class CMDIChildWnd : public CFrameWnd {
   QMdiSubWindow* SubWindow() const;
   BOOL IsIconic() const;
   BOOL IsZoomed() const;
+  // Minimized children are icons of ours in the MDI client (the sub-window hides): the frame's
+  // icon, or, for a frame without one, its own painting into a 32 x 32 client.
+  BOOL ShowWindow(int show) override;
+  void MDIMinimize();
+  // The icon window while minimized (nullptr otherwise).
+  CWnd* IconWindow() const { return icon_; }
+  BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+  // The non-client image (the whole sub-window, from its top-left): WM_NCPAINT's default fills it
+  // with Qt's border and title bar; what the program draws on it shows over Qt's decoration.
+  CDC* GetWindowDC() override;
+  int ReleaseDC(CDC* dc) override;
+  const QImage& NonClientImage() const { return ncImage_; }
+  // The hit code of a point of the sub-window (its coordinates).
+  UINT NonClientHitTest(QPoint point) const;
+  BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
 
   void ActivateFrame(int cmdShow = -1) override;
   void OnUpdateFrameTitle(BOOL addToTitle) override;
@@ -95,7 +124,26 @@ class CMDIChildWnd : public CFrameWnd {
   int OnMouseActivate(CWnd* topLevel, UINT hitTest, UINT message) override;
   void OnDestroy() override;
   void SetNativeText(const std::string& text) override;
+  void OnNcPaint() override;
   friend class CMDIFrameWnd;
+  friend class NonClientFilter;
+  friend class MinimizedIcon;
+
+ private:
+  void restoreFromIcon();
+  CWnd* icon_ = nullptr;
+  POINT iconPos_{-1, -1};
+  POINT maxPos_{-1, -1};
+  QRect normal_;
+  // Non-client painting.
+  void postNcPaint();
+  void showNcOverlay();
+  QImage ncImage_;
+  QImage ncBase_;
+  QImage ncOverlay_;
+  QWidget* overlay_ = nullptr;
+  std::vector<CDC*> ncDCs_;
+  bool ncPaintPosted_ = false;
 };
 
 namespace framework_detail {

@@ -830,6 +830,17 @@ void CWnd::DragAcceptFiles(BOOL accept) {
 
 BOOL CWnd::OnSetCursor(CWnd* /*window*/, UINT /*hitTest*/, UINT /*message*/) { return FALSE; }
 
+namespace framework_detail {
+bool& NonClientDefaultRan() {
+  static bool ran = false;
+  return ran;
+}
+}  // namespace framework_detail
+
+void CWnd::OnNcLButtonDown(UINT, POINT) { framework_detail::NonClientDefaultRan() = true; }
+void CWnd::OnNcLButtonDblClk(UINT, POINT) { framework_detail::NonClientDefaultRan() = true; }
+void CWnd::OnNcRButtonDown(UINT, POINT) { framework_detail::NonClientDefaultRan() = true; }
+
 int CWnd::OnMouseActivate(CWnd* topLevel, UINT hitTest, UINT message) {
   if (parent_ != nullptr && widget_ != nullptr && !widget_->isWindow()) {
     const LRESULT r = ::SendMessage(parent_, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(topLevel),
@@ -849,6 +860,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER: OnTimer(static_cast<UINT>(wParam)); return 0;
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;
     case WM_CREATE: return OnCreate(reinterpret_cast<CREATESTRUCT*>(lParam));
+    case WM_NCPAINT: OnNcPaint(); return 0;
+    case WM_NCLBUTTONDOWN: OnNcLButtonDown(static_cast<UINT>(wParam), point); return 0;
+    case WM_NCLBUTTONDBLCLK: OnNcLButtonDblClk(static_cast<UINT>(wParam), point); return 0;
+    case WM_NCRBUTTONDOWN: OnNcRButtonDown(static_cast<UINT>(wParam), point); return 0;
+    case WM_NCLBUTTONUP: OnNcLButtonUp(static_cast<UINT>(wParam), point); return 0;
     case WM_MOUSEACTIVATE:
       return OnMouseActivate(reinterpret_cast<CWnd*>(wParam), LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
     case WM_SETFOCUS: OnSetFocus(reinterpret_cast<CWnd*>(wParam)); return 0;

@@ -139,7 +139,7 @@ class CWnd : public CCmdTarget {
   // Whether other is this window or lies inside it.
   bool IsSelfOrDescendant(const CWnd* other) const;
 
-  BOOL ShowWindow(int show);
+  virtual BOOL ShowWindow(int show);
   BOOL IsWindowVisible() const;
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
@@ -209,9 +209,10 @@ class CWnd : public CCmdTarget {
   // A device context over the client area for drawing outside a paint (drag feedback, progress
   // bars); what it draws shows on the screen as the queue is read and when it is released.
   CDC* GetDC();
-  CDC* GetWindowDC() { return GetDC(); }
+  // A context over the whole window from its top-left (a child frame: its non-client image).
+  virtual CDC* GetWindowDC() { return GetDC(); }
   // 1 when the context was this window's.
-  int ReleaseDC(CDC* dc);
+  virtual int ReleaseDC(CDC* dc);
   // Whether a device context of the window is out (its drawing is shown as the queue is read).
   bool HasLiveDCs() const { return liveDCs_ > 0; }
 
@@ -280,6 +281,14 @@ class CWnd : public CCmdTarget {
   // Keyboard focus: the window that had it, the window that takes it (nullptr: none of ours).
   virtual void OnSetFocus(CWnd* /*oldWindow*/) {}
   virtual void OnKillFocus(CWnd* /*newWindow*/) {}
+  // The non-client area: its painting (WM_NCPAINT) and presses outside the client (hit codes
+  // HTCAPTION, HTSYSMENU, ..., screen points). The press defaults hand the press to the window
+  // system (a move, a size, a button); a handler that does not call them keeps it from there.
+  virtual void OnNcPaint() {}
+  virtual void OnNcLButtonDown(UINT hitTest, POINT point);
+  virtual void OnNcLButtonDblClk(UINT hitTest, POINT point);
+  virtual void OnNcRButtonDown(UINT hitTest, POINT point);
+  virtual void OnNcLButtonUp(UINT /*hitTest*/, POINT /*point*/) {}
   // TRUE when the handler set the cursor; otherwise the arrow is shown.
   virtual BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   virtual void OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}

@@ -39,6 +39,8 @@ namespace framework_detail {
 // Whether a key of the window (with the KS_ modifiers) is one an accelerator table of its frames
 // holds: Qt's shortcuts leave it to the window.
 extern bool (*acceleratorHoldsKey)(CWnd* window, UINT virtualKey, UINT modifiers);
+// Set by the defaults of the non-client presses: the press goes on to Qt.
+bool& NonClientDefaultRan();
 // The virtual key of a Qt key (0 when there is none).
 UINT VirtualKeyOf(int qtKey);
 // The MK_ flags of Qt's buttons and modifiers.

@@ -2,6 +2,9 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 
 #include "platform/framework/message_pump.h"
 #include "platform/framework/window_widget.h"
@@ -126,4 +129,15 @@ void PressKeyWith(CWnd& window, UINT virtualKey, UINT modifiers) {
     if (virtualKey >= '0' && virtualKey <= '9') ch = virtualKey;
   }
   framework_detail::QueueInputWithState(&window, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 1, ch, modifiers);
+}
+
+void PressNonClient(CMDIChildWnd& frame, POINT point, Qt::MouseButton button) {
+  QMdiSubWindow* sub = frame.SubWindow();
+  if (sub == nullptr) return;
+  const QPointF local(point.x, point.y);
+  const QPointF global = sub->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+  QApplication::sendEvent(sub, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(sub, &release);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/framework/frame.h"
+#include "platform/framework/mdi.h"
 
 struct ShownMenuItem {
   std::string text;  // as the Qt menu shows it ("&" marks, "\t" key text)
@@ -30,3 +31,6 @@ void HoverMenuItem(CFrameWnd& frame, UINT id);
 // A key-down for the window with the held modifiers (KS_SHIFT, KS_CONTROL, KS_ALT); with Alt it
 // is WM_SYSKEYDOWN. The queue is not read.
 void PressKeyWith(CWnd& window, UINT virtualKey, UINT modifiers);
+// A press and release of the button at point (the child frame's window coordinates, from the
+// top-left of its border) as the mouse gives it to the sub-window.
+void PressNonClient(CMDIChildWnd& frame, POINT point, Qt::MouseButton button = Qt::LeftButton);
