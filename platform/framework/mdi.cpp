@@ -524,6 +524,10 @@ class MinimizedIcon : public CWnd {
   void PostNcDestroy() override { delete this; }
 
  protected:
+  // The MDI client may take the icon away before its frame.
+  void OnDestroy() override {
+    if (frame_->icon_ == this) frame_->icon_ = nullptr;
+  }
   void OnPaint() override {
     CPaintDC dc(this);
     QImage* target = BackingImage();
