@@ -509,8 +509,12 @@ int RunTransition(const TransitionRequest& request) {
 
 namespace {
 
-short RunWipe(float percent, void* a, void* b, void* output, void* mask, const BRL_FILTERS* chain, float position,
-              LONG time, short fps, const BRL_CALLBACK_PROCS* callbacks) {
+short RunWipe(short id, float percent, void* a, void* b, void* output, void* mask, const BRL_FILTERS* chain,
+              float position, LONG time, short fps, const BRL_CALLBACK_PROCS* callbacks) {
+  // Without a chain the id argument names the transition, drawn with the defaults.
+  FilterNode bare;
+  bare.id = id;
+  if (chain == nullptr) chain = &bare;
   TransitionRequest request;
   request.a = PictureOfDib(a);
   request.b = PictureOfDib(b);
@@ -527,12 +531,12 @@ short RunWipe(float percent, void* a, void* b, void* output, void* mask, const B
 
 }  // namespace
 
-short WIPEFXSHELL(WORD, short, float percent, void* a, void* b, void* output, void*, void*, const BRL_FILTERS* chain,
+short WIPEFXSHELL(WORD, short id, float percent, void* a, void* b, void* output, void*, void*, const BRL_FILTERS* chain,
                   float position, LONG time, short fps, const BRL_CALLBACK_PROCS* callbacks) {
-  return RunWipe(percent, a, b, output, nullptr, chain, position, time, fps, callbacks);
+  return RunWipe(id, percent, a, b, output, nullptr, chain, position, time, fps, callbacks);
 }
 
-short WIPEFXSHELLX(WORD, short, float percent, void* a, void* b, void* output, void* mask, const BRL_FILTERS* chain,
+short WIPEFXSHELLX(WORD, short id, float percent, void* a, void* b, void* output, void* mask, const BRL_FILTERS* chain,
                    float position, LONG time, short fps, const BRL_MEM_DISK_PARA*, const BRL_CALLBACK_PROCS* callbacks) {
-  return RunWipe(percent, a, b, output, mask, chain, position, time, fps, callbacks);
+  return RunWipe(id, percent, a, b, output, mask, chain, position, time, fps, callbacks);
 }

@@ -410,3 +410,17 @@ TEST(Transitions, ATurnedPageShowsItsBackAtHalfBrightness) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transitions, WithoutAChainTheIdArgumentNamesTheShape) {
+  Dib a(8, 2), b(8, 2), out(8, 2);
+  a.fillGrey(0);
+  b.fillGrey(255);
+  ASSERT_EQ(0, WIPEFXSHELL(0, 103, 50.0f, a.data(), b.data(), out.data(), nullptr, nullptr, nullptr, 0.0f, 1000, 25,
+                           nullptr));
+  EXPECT_EQ(255, out.at(0, 0)[0]);
+  EXPECT_EQ(0, out.at(7, 0)[0]);
+}
+
+}  // namespace
