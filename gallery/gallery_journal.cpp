@@ -104,6 +104,10 @@ GalleryTransaction::~GalleryTransaction() {
 
 bool GalleryTransaction::Begin(const std::vector<GalleryByteRange>& ranges) {
   if (active_ || file_ == nullptr || !file_->IsOpen() || ranges.size() > kMaxRanges) return false;
+  // A file open for reading only takes no change: a journal made for it could never be played
+  // back, and would keep the gallery from opening.
+  const int mode = ::fcntl(file_->fd(), F_GETFL);
+  if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) return false;
   journal_ = GalleryJournalPath(file_->GetFilePath());
   const long long length = file_->GetLength();
   std::uint64_t dev = 0, ino = 0;

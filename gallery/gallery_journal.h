@@ -31,7 +31,8 @@ class GalleryTransaction {
   GalleryTransaction& operator=(const GalleryTransaction&) = delete;
 
   // Saves the old length and the old bytes of the ranges (the parts inside the file) in a synced
-  // journal; false when it cannot be written (the file untouched, no journal left).
+  // journal; false when it cannot be written or the file is open for reading only (the file
+  // untouched, no journal left).
   bool Begin(const std::vector<GalleryByteRange>& ranges);
   // Syncs the file and removes the journal.
   bool Commit();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gallery/gallery_file.h"
+#include "gallery/gallery_journal.h"
 #include "gallery/gallery_open.h"
 #include "imaging/rgb_dib.h"
 #include "model/gallery_entry.h"
@@ -446,6 +447,33 @@ TEST_F(GalleryAddTest, ThumbnailAgreesWithGraphicsMagick) {
   const double error = std::atof(report.c_str() + total + 6);
   // A one-pixel shift of the sampling grid moves a smooth gradient by about 1 %.
   EXPECT_LT(error, 0.02) << report;
+}
+
+}  // namespace
+
+namespace {
+
+// A gallery open for reading only takes no batch and leaves no journal behind.
+TEST_F(GalleryAddTest, AReadOnlyGalleryTakesNoBatch) {
+  const std::string still = Bmp("a.bmp", 8, 8);
+  CloseGalleryDocumentFile(&gallery, true);
+  CFile readOnly;
+  ASSERT_TRUE(readOnly.Open(path, CFile::modeRead | CFile::shareExclusive));
+  GalleryEntry* root = nullptr;
+  ASSERT_EQ(OpenGalleryFile(path, &root, &readOnly), 1);
+  {
+    ScriptedMessages boxes;
+    boxes.Expect(kUnableToAdd);
+    GalleryAddBatch batch(root, &readOnly);
+    EXPECT_TRUE(batch.stopped());
+    EXPECT_EQ(batch.Add(still), kAddFailed);
+    EXPECT_EQ(batch.Finish(), 1);
+  }
+  EXPECT_FALSE(FileExists(GalleryJournalPath(path)));
+  EXPECT_EQ(ReadFileBytes(path).size(), 194u);
+  FreeGalleryTree(&root);
+  readOnly.Close();
+  ASSERT_EQ(OpenGalleryDocumentFile(path, &gallery), 1);
 }
 
 }  // namespace
