@@ -424,3 +424,28 @@ TEST(Transitions, WithoutAChainTheIdArgumentNamesTheShape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transitions, HostileRecordsStayInsideThePicture) {
+  int count = 0;
+  const TransitionRow* rows = TransitionRows(&count);
+  Dib a(21, 13), b(21, 13), out(21, 13);
+  NoiseFill(a, 5);
+  NoiseFill(b, 6);
+  for (int i = 0; i < count; ++i) {
+    for (std::int16_t v : {std::int16_t{0}, std::int16_t{30000}, std::int16_t{-30000}}) {
+      SCOPED_TRACE(std::to_string(rows[i].id) + " with " + std::to_string(v));
+      Chain chain;
+      FilterNode* n = chain.add(rows[i].id, false);
+      FilterParam* p = chain.record(n);  // no second record
+      DefaultTransitionParams(p);
+      for (int slot : {2, 3, 5, 8, 10, 11}) p->shortValues[slot] = v;
+      p->shortValues[4] = 2;
+      const int r = Wipe(rows[i].id, 37.0f, a, b, out, &chain);
+      EXPECT_TRUE(r == 0 || r == -1);
+    }
+  }
+}
+
+}  // namespace
