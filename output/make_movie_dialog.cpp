@@ -52,6 +52,8 @@ void RegisterMakeMovieDialogTemplate() {
 CMakeMovieDlg::CMakeMovieDlg(CWnd* parent)
     : CDialog((RegisterMakeMovieDialogTemplate(), kMakeMovieDialogTemplate), parent) {}
 
+CMakeMovieDlg::CMakeMovieDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
+
 CMakeMovieDlg::~CMakeMovieDlg() {
   // Only the title files this run's renderer made are deleted; names read from a timeline file
   // are cleared, never followed.
@@ -157,7 +159,7 @@ void CMakeMovieDlg::DrawProgressFrame(bool createBrush) {
   dc->PatBlt(r - 4, b - 4, 1, t - b + 7, PATCOPY);
   if (createBrush) {
     ProgressBrush.DeleteObject();
-    ProgressBrush.CreateSolidBrush(RGB(255, 0, 0));
+    ProgressBrush.CreateSolidBrush(ProgressColour);
   }
   SavedBrush = dc->SelectObject(&ProgressBrush);
 }

@@ -71,6 +71,11 @@ class CMakeMovieDlg : public CDialog {
   CDC* PaintDC = nullptr;  // the first paint's device context while the compile runs
   RECT ProgressRect{40, 200, 270, 224};
   HGLOBAL PreviousFrame = 0;
+  // The dialog's controls as the compile addresses them, and the colour of the progress bar.
+  int TimeCodeControlId = kTimeCodeControl;
+  int StatusControlId = kStatusControl;
+  int AbortHintControlId = kAbortHintControl;
+  COLORREF ProgressColour = RGB(255, 0, 0);
 
   // The time as hours, minutes, seconds and frames at CompileFps ("00:00:01:00").
   std::string FormatTimeCode(LONG ms) const;
@@ -84,10 +89,12 @@ class CMakeMovieDlg : public CDialog {
   bool CompileStarted() const { return compileStarted_; }
 
  protected:
+  // A compile dialog of another template (the trailing-effects compile).
+  CMakeMovieDlg(UINT templateId, CWnd* parent);
   BOOL OnInitDialog() override;
   void OnPaint() override;
+  bool compileStarted_ = false;
 
  private:
-  bool compileStarted_ = false;
   std::unique_ptr<ScreenSaverInhibit> screenSaver_;
 };

@@ -19,7 +19,10 @@ InterleaveSave& SaveHook() {
 }
 
 void ShowStatus(CWnd* dialog, const char* text) {
-  if (CWnd* status = dialog != nullptr ? dialog->GetDlgItem(kStatusControl) : nullptr) status->SetWindowText(text);
+  const auto* compile = dynamic_cast<CMakeMovieDlg*>(dialog);
+  const int id = compile != nullptr ? compile->StatusControlId : kStatusControl;
+  CWnd* status = dialog != nullptr ? dialog->GetDlgItem(id) : nullptr;
+  if (status != nullptr) status->SetWindowText(text);
 }
 
 int Stop(const char* text) {
@@ -85,7 +88,7 @@ int RunMovieAudioPass(CMakeMovieDlg& dialog, PAVISTREAM stream, TimelineEvent* l
                       LONG end) {
   ShowStatus(&dialog, "Processing Audio...");
   CWaitCursor wait;
-  CompileDialogAudioHost host(dialog, kTimeCodeControl);
+  CompileDialogAudioHost host(dialog, dialog.TimeCodeControlId);
   return CompileAudio(false, stream, listHead, s.ABitsPerSample, s.AChannels, s.ASamplePerSec, dialog.CompileFps, 1,
                       dialog.RangeStart, end, host, nullptr);
 }

@@ -85,7 +85,7 @@ NormalCompile::~NormalCompile() {
   RemoveFile(tempAviPath);
 }
 
-void NormalCompile::SetStatus(const std::string& text) { dlg.SetDlgItemText(kStatusControl, text); }
+void NormalCompile::SetStatus(const std::string& text) { dlg.SetDlgItemText(dlg.StatusControlId, text); }
 
 void NormalCompile::Trace(const char* text, WORD code, const char* label) {
   if (traceOn) LogTrace(text, code, label);
@@ -124,8 +124,8 @@ CompileFrameResult NormalCompile::Render(LONG t, HGLOBAL frame, SHORT width, SHO
 
 int NormalCompile::Run() {
   // Status texts and the caption by kind.
-  dlg.SetDlgItemText(kAbortHintControl, "Press ESC Once To Abort...");
-  if (CWnd* status = dlg.GetDlgItem(kStatusControl)) status->ShowWindow(SW_SHOW);
+  dlg.SetDlgItemText(dlg.AbortHintControlId, "Press ESC Once To Abort...");
+  if (CWnd* status = dlg.GetDlgItem(dlg.StatusControlId)) status->ShowWindow(SW_SHOW);
   switch (dlg.OutputKind) {
     case kOutputAvi:
       dlg.SetWindowText("Generating Movie...");
@@ -162,6 +162,7 @@ int NormalCompile::Run() {
   try {
     if (!ReadSettings()) return Fail("FrameRate equals zero!", MB_ICONSTOP);
     if (renderer().begin) renderer().begin(*this);
+    if (renderer().prepare && !renderer().prepare(*this)) return Fail(nullptr, 0);
     return RunInside();
   } catch (const std::exception&) {
     return FailKeepingPartial("Processing stopped due to low memory. Exit and restart Windows!", MB_ICONSTOP);
@@ -214,8 +215,10 @@ bool NormalCompile::ReadSettings() {
   ASamplePerSec = s.ASamplePerSec;
   AChannels = s.AChannels;
 
-  OutputHeight = static_cast<SHORT>(OutputHeight / 4 * 4);
-  OutputWidth = static_cast<SHORT>(OutputWidth / 4 * 4);
+  // Multiples of 4 within 4..32764: a smaller size would make empty frames and divide by 0.
+  const auto held = [](SHORT v) { return static_cast<SHORT>(std::clamp<int>(static_cast<WORD>(v), 4, 32764) / 4 * 4); };
+  OutputHeight = held(OutputHeight);
+  OutputWidth = held(OutputWidth);
   imageSize24 = DibStride(OutputWidth, 24) * static_cast<DWORD>(std::max<SHORT>(OutputHeight, 0));
   imageSize8 = DibStride(OutputWidth, 8) * static_cast<DWORD>(std::max<SHORT>(OutputHeight, 0));
   traceOn = app.makeMovie.ACompressionType == 1;
@@ -566,7 +569,7 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
     frameIndex = k;
     const LONG t = FrameTimeOf(k);
     frameTime = t;
-    dlg.SetDlgItemText(kTimeCodeControl, dlg.FormatTimeCode(t));
+    dlg.SetDlgItemText(dlg.TimeCodeControlId, dlg.FormatTimeCode(t));
     CompileFrameResult r = Render(t, frame24, OutputWidth, OutputHeight, dlg.OutputKind);
     if (r.result != 0) {
       if (r.copied != 0) GlobalFree(r.copied);

@@ -56,6 +56,9 @@ struct CompileRenderer {
   // over (the last source name forgotten), the frames begin and end (sources closed, the cache
   // kept), the compile ends (cache freed, state reset).
   std::function<void(NormalCompile&)> begin;
+  // After begin: the renderer's own set-up for the compile's sizes; false after its message ends
+  // the compile with -1.
+  std::function<bool(NormalCompile&)> prepare;
   std::function<void(NormalCompile&)> afterPalette;
   std::function<void(NormalCompile&)> closeSources;
   std::function<void(NormalCompile&)> end;

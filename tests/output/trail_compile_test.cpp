@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/movie_ranges.h"
+#include "output/make_movie_trail_dialog.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/maker/fx/effects.h"
+#include "platform/win/disk_space.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/temp_files.h"
+#include "render/render_pictures.h"
+#include "tests/model/event_chain_check.h"
+#include "tests/output/compile_fixture.h"
+#include "tests/render/render_fixtures.h"
+
+using namespace compiletest;
+
+namespace {
+
+std::string SolidStill(TempDir& dir, const std::string& name, BYTE r, BYTE g, BYTE b) {
+  std::vector<BYTE> dib(40 + 8 * 3 * 8);
+  BITMAPINFOHEADER h;
+  h.biSize = 40;
+  h.biWidth = 8;
+  h.biHeight = 8;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  h.biSizeImage = 8 * 3 * 8;
+  std::memcpy(dib.data(), &h, sizeof h);
+  for (std::size_t i = 40; i < dib.size(); i += 3) {
+    dib[i] = b;
+    dib[i + 1] = g;
+    dib[i + 2] = r;
+  }
+  const std::string path = dir.file(name);
+  const IMGHANDLE image = ImgFromDib(dib.data(), dib.size());
+  EXPECT_GE(image, 0);
+  EXPECT_EQ(ImgSave(image, path, kImgSaveByExtension), 0);
+  ImgFree(image);
+  return path;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the set-up left in the dialog.
+struct SetUpSeen {
+  bool seen = false;
+  SHORT width = 0;
+  SHORT height = 0;
+  std::uint64_t imageSize = 0;
+  std::uint64_t reserve = 0;
+  DWORD blockSize = 0;
+  BITMAPINFOHEADER header{};
+  LONG fps = 0;
+};
+
+short StopAtFifthLayer(WORD c, short code, float p, void* in, void* out, void* m1, void* m2, void* u,
+                       const BRL_FILTERS* chain, float fps, LONG time, const BRL_MEM_DISK_PARA* record,
+                       const BRL_CALLBACK_PROCS* procs);
+int g_calls = 0;
+bool g_throw = false;
+short StopAtFifthLayer(WORD c, short code, float p, void* in, void* out, void* m1, void* m2, void* u,
+                       const BRL_FILTERS* chain, float fps, LONG time, const BRL_MEM_DISK_PARA* record,
+                       const BRL_CALLBACK_PROCS* procs) {
+  if (g_calls++ == 5) {
+    if (g_throw) throw std::bad_alloc();
+    return kEffectStopped;
+  }
+  return EFFECTSHELLX(c, code, p, in, out, m1, m2, u, chain, fps, time, record, procs);
+}
+
+class TrailCompileTest : public CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    SetCompileRenderer(TimelineRenderer());  // what the dialog falls back on for small samples
+    CMakeMovieTrailDlg::SetBeginObserver([this](const CMakeMovieTrailDlg& d) {
+      seen.seen = true;
+      seen.width = d.OutputWidth;
+      seen.height = d.OutputHeight;
+      seen.imageSize = d.ImageSize;
+      seen.reserve = d.SwapReserve;
+      seen.blockSize = GlobalSize(GlobalHandle(d.Buffers.alphaOut));
+      std::memcpy(&seen.header, d.Buffers.dibIn, sizeof seen.header);
+      seen.fps = d.CompileFps;
+    });
+  }
+  void TearDown() override {
+    CMakeMovieTrailDlg::SetBeginObserver(nullptr);
+    SetFreeDiskBytesHook(nullptr);
+    SetTrailEngineCalls(nullptr, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(PrivateTempFolder())) << "a scratch file was left";
+    CompileTest::TearDown();
+  }
+  int TrailCompile(LONG start, LONG end, const std::string& path, WORD kind = kOutputAvi,
+                   const std::function<void(ScriptedUser&)>& script = {}) {
+    seen = SetUpSeen{};
+    ScriptedUser user;
+    user.OnDialog(kMakeMovieTrailDialogTemplate, [](CDialog&) {});
+    if (script) script(user);
+    int result = 0;
+    {
+      CMakeMovieTrailDlg dlg;
+      dlg.OutputKind = kind;
+      dlg.RangeStart = start;
+      dlg.RangeEnd = end;
+      dlg.OutputPath = path;
+      result = dlg.DoModal();
+    }
+    boxes = user.messages().shown();
+    EXPECT_EQ(user.messages().pending(), 0u) << "boxes expected but not shown";
+    return result;
+  }
+  void Stills() {
+    const BYTE colours[3][3] = {{200, 30, 40}, {10, 220, 90}, {250, 250, 5}};
+    for (int i = 0; i < 3; ++i) {
+      const std::string still = SolidStill(dir, "still" + std::to_string(i) + ".bmp", colours[i][0], colours[i][1],
+                                           colours[i][2]);
+      ASSERT_NE(AddTestClip(doc.eventList, 1, i * 400, (i + 1) * 400, still.c_str()), nullptr);
+    }
+  }
+  SetUpSeen seen;
+};
+
+TEST_F(TrailCompileTest, SetUpSizesRatesAndBuffers) {
+  struct Case {
+    WORD width, height, doubleSize;
+    float fps;
+    LONG end;
+    SHORT wantWidth, wantHeight;
+    DWORD wantBlock;
+    LONG wantFrames;
+  };
+  for (const Case& c : {Case{322, 242, 0, 15.0f, 1000, 320, 240, 230400 + 40, 15},
+                        Case{322, 242, 1, 15.0f, 1, 320, 240, 921640, 1}, Case{2, 2, 0, 15.0f, 1, 4, 4, 1064 + 16, 1}}) {
+    SCOPED_TRACE(c.width);
+    app->makeMovie.VResWidth = c.width;
+    app->makeMovie.VResHeight = c.height;
+    app->makeMovie.Vb2xAA = c.doubleSize;
+    app->makeMovie.VFramesPerSec = c.fps;
+    const std::string out = dir.file("setup.avi");
+    ASSERT_EQ(TrailCompile(0, c.end, out, kOutputAvi,
+                           [&](ScriptedUser& u) { u.ExpectBox(Completed(c.wantFrames, out)); }),
+              1);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.width, c.wantWidth);
+    EXPECT_EQ(seen.height, c.wantHeight);
+    EXPECT_EQ(seen.imageSize, static_cast<std::uint64_t>((c.wantWidth * 3 + 3) / 4 * 4) * c.wantHeight);
+    EXPECT_EQ(seen.blockSize, c.wantBlock);
+    const int scale = c.doubleSize != 0 ? 2 : 1;
+    EXPECT_EQ(seen.header.biWidth, c.wantWidth * scale);
+    EXPECT_EQ(seen.header.biHeight, c.wantHeight * scale);
+    EXPECT_EQ(seen.header.biSizeImage, seen.imageSize * scale * scale);
+    EXPECT_EQ(Probe(out).substr(Probe(out).rfind(',') + 1), std::to_string(c.wantFrames));
+  }
+  app->makeMovie.Vb2xAA = 0;
+  app->makeMovie.VFramesPerSec = 0.5f;
+  EXPECT_EQ(TrailCompile(0, 1000, dir.file("slow.avi"), kOutputAvi,
+                         [](ScriptedUser& u) { u.ExpectBox("FrameRate equals zero!"); }),
+            -1);
+}
+
+TEST_F(TrailCompileTest, SwapReserveAgainstTheFreeSpace) {
+  app->makeMovie.VResWidth = 320;
+  app->makeMovie.VResHeight = 240;
+  // Frame 0 plays a range that plays another: two nested renders.
+  TimelineEvent* outer = AddTestClip(doc.eventList, 1, 0, 100, "");
+  ASSERT_NE(outer, nullptr);
+  outer->movieRange = NewMovieRange(5000, 6000, "outer");
+  TimelineEvent* inner = AddTestClip(doc.eventList, 1, 5000, 6000, "");
+  inner->movieRange = NewMovieRange(8000, 9000, "inner");
+  const std::uint64_t reserve = 8ull * 230400;
+  const std::string temp = PrivateTempFolder();
+  const std::string out = dir.file("swap.avi");
+  const bool sameDisk = SameFilesystem(dir.path(), temp);
+  struct Case {
+    std::uint64_t free;
+    bool accepted;
+  };
+  for (const Case& c : {Case{reserve - 1, false}, Case{reserve, !sameDisk}, Case{reserve + 1, true}}) {
+    SetFreeDiskBytesHook([&](const std::string&) { return c.free; });
+    const int rc = TrailCompile(0, 66, out, kOutputAvi, [&](ScriptedUser& u) {
+      if (c.accepted) {
+        u.ExpectBox(Completed(1, out));
+      } else {
+        u.ExpectBox("Not enough disk space for swap file!");
+      }
+    });
+    EXPECT_EQ(rc, c.accepted ? 1 : -1) << c.free;
+    if (c.accepted) {
+      EXPECT_EQ(seen.reserve, reserve);
+    }
+  }
+}
+
+TEST_F(TrailCompileTest, ExtensionsOfTheOutput) {
+  for (const char* name : {"movie.avix", "movie.txt", "movie"}) {
+    EXPECT_EQ(TrailCompile(0, 200, dir.file(name), kOutputAvi,
+                           [](ScriptedUser& u) { u.ExpectBox("Output format not supported!"); }),
+              -1)
+        << name;
+  }
+  std::filesystem::create_directory(dir.file("my.dir"));
+  for (const char* name : {"my.dir/movie.avi", "MOVIE.AVI"}) {
+    const std::string out = dir.file(name);
+    EXPECT_EQ(TrailCompile(0, 200, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(3, out)); }), 1)
+        << name;
+  }
+}
+
+TEST_F(TrailCompileTest, EachBufferThatCannotBeHadEndsTheSetUp) {
+  const std::vector<std::string> normal = {"Not enough memory. Code: lpDIBIn!", "Not enough memory. Code: lpDIBOut!",
+                                           "Not enough memory. Code: lpAlphaIn!",
+                                           "Not enough memory. Code: lpAlphaOut!"};
+  const std::vector<std::string> doubled = {
+      "Not enough memory for this operation. Please restart windows (Code: lpDIBIn)!",
+      "Not enough memory for this operation. Please restart windows (Code: lpDIBOut)!",
+      "Not enough memory for this operation. Please restart windows (Code: lpAlphaIn)!",
+      "Not enough memory for this operation. Please restart windows (Code: lpAlphaOut)!"};
+  for (WORD doubleSize : {0, 1}) {
+    app->makeMovie.Vb2xAA = doubleSize;
+    const std::vector<std::string>& texts = doubleSize != 0 ? doubled : normal;
+    std::size_t next = 0;
+    // Failing each allocation from the start in turn meets the four buffers in their order.
+    for (unsigned n = 1; n < 40 && next < texts.size(); ++n) {
+      const std::size_t live = memtest::LiveBlocks();
+      ScriptedUser user;
+      user.OnDialog(kMakeMovieTrailDialogTemplate, [](CDialog&) {});
+      user.messages().AnswerAll(IDOK);
+      int rc = 0;
+      {
+        CMakeMovieTrailDlg dlg;
+        dlg.OutputKind = kOutputAvi;
+        dlg.RangeEnd = 200;
+        dlg.OutputPath = dir.file("memory.avi");
+        memtest::FailNthAllocation(n);
+        rc = dlg.DoModal();
+        memtest::ResetFailures();
+      }
+      const auto shown = user.messages().shown();
+      if (!shown.empty() && shown.front().text == texts[next]) {
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(shown.size(), 1u);
+        ++next;
+      }
+      EXPECT_EQ(memtest::LiveBlocks(), live) << n;
+    }
+    EXPECT_EQ(next, texts.size()) << "double size " << doubleSize;
+  }
+}
+
+TEST_F(TrailCompileTest, StillsCompileToTheirColoursExactly) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  Stills();
+  for (WORD bits : {24, 83}) {
+    SCOPED_TRACE(bits);
+    app->makeMovie.VBitsPerPixel = bits;
+    const std::string out = dir.file("stills.avi");
+    ASSERT_EQ(TrailCompile(0, 1200, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(18, out)); }), 1);
+    const std::string decoded = DecodeRgb(out);
+    ASSERT_EQ(decoded.size(), 18u * 64 * 48 * 3);
+    const BYTE colours[3][3] = {{200, 30, 40}, {10, 220, 90}, {250, 250, 5}};
+    for (std::size_t k = 0; k < 18; ++k) {
+      const BYTE* c = colours[CompileFrameTime(0, 15, static_cast<LONG>(k)) / 400];
+      for (std::size_t p = 0; p < 64 * 48; p += 97) {
+        const char* px = decoded.data() + (k * 64 * 48 + p) * 3;
+        ASSERT_TRUE(BYTE(px[0]) == c[0] && BYTE(px[1]) == c[1] && BYTE(px[2]) == c[2]) << "frame " << k;
+      }
+    }
+  }
+}
+
+TEST_F(TrailCompileTest, AFrameThatCannotBeRenderedKeepsTheOldMovie) {
+  const std::string still = SolidStill(dir, "s.bmp", 1, 2, 3);
+  TimelineEvent* clip = AddTestClip(doc.eventList, 1, 0, 5000, still.c_str());
+  ASSERT_NE(clip, nullptr);
+  clip->filterList = rendertest::Effect(1207);
+  SetTrailEngineCalls(StopAtFifthLayer, nullptr);
+  const std::string out = dir.file("old.avi");
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws);
+    g_throw = throws;
+    { std::ofstream(out, std::ios::binary) << "the user's movie"; }
+    g_calls = 0;
+    EXPECT_EQ(TrailCompile(0, 2000, out, kOutputAvi,
+                           [](ScriptedUser& u) {
+                             u.ExpectBox("Processing stopped due to low/fragmented memory. Exit and restart Windows!");
+                           }),
+              -1);
+    EXPECT_EQ(FileBytes(out), "the user's movie");
+  }
+  std::filesystem::remove(out);
+  g_calls = 0;
+  g_throw = false;
+  EXPECT_EQ(TrailCompile(0, 2000, out, kOutputAvi,
+                         [](ScriptedUser& u) {
+                           u.ExpectBox("Processing stopped due to low/fragmented memory. Exit and restart Windows!");
+                         }),
+            -1);
+  if (HavePeers()) {
+    EXPECT_EQ(Probe(out).substr(Probe(out).rfind(',') + 1), "5") << "the frames before the failure";
+  }
+}
+
+}  // namespace
