@@ -340,3 +340,28 @@ TEST_F(GalleryConvertTest, TextsAndViewServicesByKind) {
 }
 
 }  // namespace
+
+#include "platform/win/settings.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST_F(GalleryConvertTest, MoviesTakeTheFieldHandlingOfTheirCompressor) {
+  ScopedSettingsFolder settings;
+  ASSERT_TRUE(WriteProfileText("AVI Field Info", "ENTRY0", "DPSC(2)"));
+  GalleryEntry* fielded = Movie("a.avi", 1, 1000, 1000);
+  static_cast<VideoFileHeader*>(fielded->mediaHeader)->video.handler = mmioFOURCC('D', 'P', 'S', 'C');
+  GalleryEntry* plain = Movie("b.avi", 1, 1000, 1000);
+  static_cast<VideoFileHeader*>(plain->mediaHeader)->video.handler = mmioFOURCC('M', 'J', 'P', 'G');
+  static_cast<VideoFileHeader*>(plain->mediaHeader)->main.fieldOption = 3;
+  ASSERT_EQ(ConvertGalleryToTimeline(&galleryDoc, root, &list), 1);
+  std::vector<DWORD> options;
+  for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
+    if (e->kind == kEventClipStart) options.push_back(MediaHeaderOf<VideoFileHeader>(e)->main.fieldOption);
+  }
+  EXPECT_EQ(options, (std::vector<DWORD>{2, 0}));
+  // The gallery's own headers are not changed.
+  EXPECT_EQ(static_cast<VideoFileHeader*>(plain->mediaHeader)->main.fieldOption, 3u);
+}
+
+}  // namespace
