@@ -477,3 +477,50 @@ TEST_F(GalleryAddTest, AReadOnlyGalleryTakesNoBatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ffmpeg-made movie: the thumbnail is frame 5 of 50 as ffmpeg decodes it, resized the same way.
+TEST_F(GalleryAddTest, MovieThumbnailIsFfmpegsFrameFive) {
+  if (!galmedia::Have("ffmpeg")) GTEST_SKIP() << "the ffmpeg program is not installed";
+  const std::string movie = dir.file("test.avi"), frame = dir.file("f5.rgb");
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=25 -frames:v 50 "
+                         "-c:v rawvideo -pix_fmt bgr24 '" + movie + "' && ffmpeg -loglevel error -y -i '" + movie +
+                         "' -vf 'select=eq(n\\,5)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + frame + "'")
+                            .c_str()),
+            0);
+  const std::string rgb = ReadFileBytes(frame);
+  ASSERT_EQ(rgb.size(), 64u * 48u * 3u);
+  // ffmpeg's rows top-down as a bottom-up picture, then the same nearest-neighbour resize.
+  HGLOBAL want = 0;
+  CRgbDib wanted(want);
+  ASSERT_EQ(wanted.Create(SIZE{64, 48}), kDibOk);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(rgb.data()) + (static_cast<std::size_t>(y) * 64 + x) * 3;
+      wanted.SetPixel(POINT{x, 47 - y}, RGB(p[0], p[1], p[2]));
+    }
+  }
+  ASSERT_EQ(wanted.Resize(SIZE{89, 67}, 0), kDibOk);
+
+  GalleryEntry* clip = nullptr;
+  {
+    GalleryAddBatch batch(gallery.root, gallery.file);
+    ASSERT_EQ(batch.Add(movie, "", "", "", kGalleryAddTimeMs, 30, nullptr, 0, &clip), kAddDone);
+    ASSERT_EQ(batch.Finish(), 1);
+  }
+  ASSERT_EQ(clip->thumbnailWidth, 89);
+  ASSERT_EQ(clip->thumbnailHeight, 67);
+  HGLOBAL stored = 0;
+  ASSERT_EQ(ReadGalleryThumbnail(gallery.file, clip, &stored), 1);
+  CRgbDib got(stored);
+  int differing = 0;
+  for (int y = 0; y < 67; ++y) {
+    for (int x = 0; x < 89; ++x) differing += got.GetPixel(POINT{x, y}) != wanted.GetPixel(POINT{x, y}) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+  GlobalFree(stored);
+  GlobalFree(want);
+}
+
+}  // namespace
