@@ -435,8 +435,8 @@ int CheckClipsAfterLoad(CTestDoc* doc, std::vector<std::string>* removedPaths) {
   return 1;
 }
 
-void ReportRemovedClips(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
+std::string RemovedClipsText(const std::vector<std::string>& paths) {
+  if (paths.empty()) return std::string();
   std::string text = LoadStringText(kRemovedClipsString);
   for (std::size_t i = 0; i < paths.size() && i < kReportedPaths; ++i) text += "\n" + paths[i];
   if (paths.size() > kReportedPaths) {
@@ -444,5 +444,10 @@ void ReportRemovedClips(const std::vector<std::string>& paths) {
     std::snprintf(more, sizeof more, "and %d more.", static_cast<int>(paths.size() - kReportedPaths));
     text += std::string("\n") + more;
   }
-  AfxMessageBox(text);
+  return text;
+}
+
+void ReportRemovedClips(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  AfxMessageBox(RemovedClipsText(paths));
 }

@@ -42,6 +42,8 @@ int LoadTimelineBytes(const void* data, std::size_t size, CTestDoc* doc);
 int CheckClipsAfterLoad(CTestDoc* doc, std::vector<std::string>* removedPaths = nullptr);
 // One message naming the removed clips (the first ten, then how many more); nothing for none.
 void ReportRemovedClips(const std::vector<std::string>& paths);
+// The text of that message (empty for none).
+std::string RemovedClipsText(const std::vector<std::string>& paths);
 
 // A copy of a display bitmap made by the view's drawing code; none without it.
 std::shared_ptr<CBitmap> CopyBitmap(const std::shared_ptr<CBitmap>& bitmap);

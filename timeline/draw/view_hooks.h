@@ -1,0 +1,36 @@
+// What the timeline's drawing code needs from the folders above it (the main frame's tip
+// window, ...). The application fills the hooks at start-up; an empty hook does nothing.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/gdi_defs.h"
+
+class CTLEView;
+
+struct TimelineDrawHooks {
+  // The main frame toolbar's tip window: whether it shows, its screen rectangle, hiding it.
+  bool (*tipWindowVisible)() = nullptr;
+  RECT (*tipWindowScreenRect)() = nullptr;
+  void (*hideTipWindow)() = nullptr;
+};
+
+TimelineDrawHooks& DrawHooks();
+
+// Takes transient feedback off the view: the tip window, the nudge target and stepping mode,
+// the time tip, the edit-line hover and the single-frame preview (closed whatever it holds).
+void EndTransientFeedback(CTLEView* view);
+// Invalidates (with erasing) the part of the view under the tip window and updates at once.
+void InvalidateTipWindowArea(CTLEView* view);
+
+// Messages that arise while painting are shown after the update step, each text once per
+// document.
+void ReportAfterPaint(CTLEView* view, const std::string& text);
+// Shows what ReportAfterPaint queued for the view (the view's posted message runs it).
+void ShowReportsAfterPaint(CTLEView* view);
+// Drops what the view queued and did not show yet (the view goes).
+void ForgetPendingReports(CTLEView* view);
+// Forgets what was shown for the document (its last view goes).
+void ForgetPaintReports(const void* doc);
+// The message the view posts to itself to show its queued reports.
+constexpr UINT kShowPaintReportsMessage = 0x0400 + 0x2A0;
