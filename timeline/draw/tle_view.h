@@ -269,3 +269,5 @@ class CTLEView : public CView {
 // The other timeline view of the view's document: the first of the document's first two views
 // that is not this one, else nullptr.
 CTLEView* OtherView(const CTLEView* view);
+// The same for a view that has left its document (or was never in it).
+CTLEView* OtherViewOf(const CTestDoc* doc, const CTLEView* view);

@@ -40,8 +40,7 @@ bool TimelineDrags::Any() const {
   return false;
 }
 
-CTLEView* OtherView(const CTLEView* view) {
-  const CTestDoc* doc = view->GetDocument();
+CTLEView* OtherViewOf(const CTestDoc* doc, const CTLEView* view) {
   if (doc == nullptr) return nullptr;
   const auto& views = doc->GetViews();
   for (std::size_t i = 0; i < views.size() && i < 2; ++i) {
@@ -50,3 +49,4 @@ CTLEView* OtherView(const CTLEView* view) {
   return nullptr;
 }
 
+CTLEView* OtherView(const CTLEView* view) { return OtherViewOf(view->GetDocument(), view); }

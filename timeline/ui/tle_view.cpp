@@ -65,7 +65,6 @@ CTLEView::~CTLEView() {
   CTLEView* other = OtherView(this);
   if (App().currentTimelineView == this) App().currentTimelineView = other;
   ForgetPendingReports(this);
-  if (other == nullptr) ForgetPaintReports(GetDocument());
   if (zoomInButton.IsCreated()) zoomInButton.DestroyWindow();
   if (zoomOutButton.IsCreated()) zoomOutButton.DestroyWindow();
 }
@@ -130,10 +129,14 @@ int CTLEView::OnCreate(CREATESTRUCT* cs) {
 }
 
 void CTLEView::OnDestroy() {
+  CTestDoc* doc = GetDocument();
   CView::OnDestroy();
-  CTLEView* other = OtherView(this);
+  CTLEView* other = OtherViewOf(doc, this);
   App().currentTimelineView = other;
-  if (other == nullptr) App().timelineOpen = 0;
+  if (other == nullptr) {
+    App().timelineOpen = 0;
+    ForgetPaintReports(doc);
+  }
   if (timerId != 0) KillTimer(timerId);
 }
 

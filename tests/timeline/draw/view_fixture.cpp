@@ -1,0 +1,62 @@
+#include "tests/timeline/draw/view_fixture.h"
+
+#include <algorithm>
+
+#include "model/event_store.h"
+#include "platform/framework/message_pump.h"
+#include "tests/model/event_chain_check.h"
+#include "timeline/draw/timeline_geometry.h"
+
+void TimelineViewTest::SetUp() { InstallTimelineViewServices(); }
+
+void TimelineViewTest::TearDown() {
+  for (CFrameWnd* f : frames) {
+    if (f != nullptr && f->IsCreated()) f->DestroyWindow();
+  }
+  PumpWaitingMessages();
+  for (CTestDoc* d : docs) delete d;
+}
+
+CTestDoc* TimelineViewTest::MakeDoc(std::string_view tracks, LONG duration) {
+  auto* doc = new CTestDoc;
+  doc->eventList = MakeTestTimeline(tracks, duration, 30);
+  doc->trackCount = static_cast<WORD>(tracks.size());
+  doc->duration = duration;
+  doc->UpdateLayoutValues();
+  docs.push_back(doc);
+  return doc;
+}
+
+CTLEView* TimelineViewTest::OpenView(CTestDoc* doc, int width, int height) {
+  CCreateContext context;
+  context.m_pNewViewClass = CTLEView::RuntimeClass();
+  context.m_pCurrentDoc = doc;
+  auto* frame = new CFrameWnd;
+  RECT r{0, 0, width, height};
+  if (!frame->Create("timeline", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r, nullptr, 0, &context)) {
+    ADD_FAILURE() << "no frame";
+    return nullptr;
+  }
+  frames.push_back(frame);
+  auto* view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+  PumpWaitingMessages();
+  return view;
+}
+
+void TimelineViewTest::CloseView(CTLEView* view) {
+  CFrameWnd* frame = view->GetParentFrame();
+  frame->DestroyWindow();
+  PumpWaitingMessages();
+}
+
+void TimelineViewTest::Repaint(CTLEView* view) {
+  view->Invalidate(TRUE);
+  view->UpdateWindow();
+}
+
+COLORREF TimelineViewTest::Pixel(CTLEView* view, int x, int y) {
+  const QImage* image = view->BackingImage();
+  if (x < 0 || y < 0 || x >= image->width() || y >= image->height()) return 0xFFFFFFFF;
+  const QRgb p = image->pixel(x, y);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
+}
