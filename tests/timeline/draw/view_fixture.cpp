@@ -10,8 +10,10 @@
 void TimelineViewTest::SetUp() { InstallTimelineViewServices(); }
 
 void TimelineViewTest::TearDown() {
+  // Frames delete themselves with their windows: only those still alive are destroyed.
   for (CFrameWnd* f : frames) {
-    if (f != nullptr && f->IsCreated()) f->DestroyWindow();
+    const auto& alive = AllWindows();
+    if (std::find(alive.begin(), alive.end(), f) != alive.end()) f->DestroyWindow();
   }
   PumpWaitingMessages();
   for (CTestDoc* d : docs) delete d;
@@ -45,6 +47,7 @@ CTLEView* TimelineViewTest::OpenView(CTestDoc* doc, int width, int height) {
 
 void TimelineViewTest::CloseView(CTLEView* view) {
   CFrameWnd* frame = view->GetParentFrame();
+  frames.erase(std::remove(frames.begin(), frames.end(), frame), frames.end());
   frame->DestroyWindow();
   PumpWaitingMessages();
 }
