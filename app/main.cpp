@@ -1,13 +1,13 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "platform/win/message_box.h"
+#include "app/editor_app.h"
+
+namespace {
+// The program's one application object.
+CEditorApp theApp;
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QString::fromStdString(ProgramName()));
-  window.resize(1024, 700);
-  window.showMaximized();
-  return app.exec();
+  QApplication qt(argc, argv);
+  return RunApplication(theApp);
 }
