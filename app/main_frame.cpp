@@ -107,7 +107,12 @@ void CMainFrame::OnUpdateFrameTitle(BOOL /*addToTitle*/) {
   if (GetSafeHwnd() != nullptr) UpdateMainTitle();
 }
 
-int CMainFrame::PromptSaveProject(int /*mode*/) { return 1; }
+ProjectQuestionHook& ProjectQuestion() {
+  static ProjectQuestionHook hook = nullptr;
+  return hook;
+}
+
+int CMainFrame::PromptSaveProject(int mode) { return ProjectQuestion() != nullptr ? ProjectQuestion()(mode) : 1; }
 
 void CMainFrame::WriteProjectSettings() {
   WritePrivateProfileString(kProjectSection, "File Name:", App().projectPath.c_str(), kProgramIniName);

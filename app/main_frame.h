@@ -30,6 +30,11 @@ constexpr UINT kHelpContextOfShiftF1 = 10;
 // The title: "Clipwright Orlo ------ <path>", or the program's name alone without a project.
 std::string MainTitleFor(const std::string& projectPath);
 
+// The project question before the project goes (mode 0: ask; 1 save; 2 save as): 0 keeps the
+// project open. The projects code fills it; without it the project may go.
+using ProjectQuestionHook = int (*)(int mode);
+ProjectQuestionHook& ProjectQuestion();
+
 class CMainFrame : public CMDIFrameWnd {
  public:
   CMainFrame();
@@ -43,9 +48,8 @@ class CMainFrame : public CMDIFrameWnd {
 
   // Puts the title for the application's project path.
   void UpdateMainTitle();
-  // The project question before the project goes (mode 0: ask; 1 save; 2 save as): 0 keeps
-  // the project open. With no project windows to lose it lets the project go.
-  virtual int PromptSaveProject(int mode);
+  // The project question (ProjectQuestion()).
+  int PromptSaveProject(int mode);
   // "File Name:" and the non-empty recent projects into section "Project" of the settings.
   void WriteProjectSettings();
 
