@@ -45,7 +45,14 @@ TEST_F(TransitionPicturesTest, TheLibraryServesEachTransitionsIconNameAndDescrip
   AfxSetResourceHandle(AfxGetInstanceHandle());
   FreeLibrary(module);
   EXPECT_EQ(LoadedLibraryCount(), 0);
-  EXPECT_EQ(LoadStringText(static_cast<UINT>(rows[0].nameString)), "") << "the program's own strings again";
+  // The program's own strings again (the program may have a text of the same id).
+  const UINT id = static_cast<UINT>(rows[0].nameString);
+  std::string own;
+  for (std::size_t i = 0; i < kStringTableSize; ++i) {
+    if (kStringTable[i].id == id) own = kStringTable[i].text;
+  }
+  EXPECT_EQ(LoadStringText(id), own);
+  EXPECT_NE(LoadStringText(id), TransitionString(rows[0].nameString));
 }
 
 TEST_F(TransitionPicturesTest, AnAbsentLibraryOrAnotherNameIsNotFound) {
