@@ -9,7 +9,10 @@
 
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_journal.h"
+#include "model/app_state.h"
 #include "model/gallery_entry.h"
+#include "model/test_doc.h"
+#include "platform/framework/doc_template.h"
 #include "platform/win/files.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paths.h"
@@ -53,10 +56,20 @@ void UnregisterOpenGalleryFile(CFile* file) {
 bool IsOpenGalleryFile(const std::string& path) {
   struct stat target {};
   if (::stat(ResolvePath(path).c_str(), &target) != 0) return false;
-  for (CFile* file : OpenFiles()) {
+  const auto same = [&target](const CFile* file) {
     struct stat st {};
-    if (file->IsOpen() && ::fstat(file->fd(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
-      return true;
+    return file != nullptr && file->IsOpen() && ::fstat(file->fd(), &st) == 0 && st.st_dev == target.st_dev &&
+           st.st_ino == target.st_ino;
+  };
+  for (CFile* file : OpenFiles()) {
+    if (same(file)) return true;
+  }
+  // The gallery documents of the template hold their files themselves.
+  if (CDocTemplate* galleries = App().galleryTemplate) {
+    for (CDocument* doc : galleries->GetDocuments()) {
+      if (const auto* gallery = dynamic_cast<const CTestDoc*>(doc); gallery != nullptr && same(gallery->galleryFile)) {
+        return true;
+      }
     }
   }
   return false;

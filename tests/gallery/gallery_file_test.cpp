@@ -463,3 +463,32 @@ TEST_F(GalleryFileTest, EveryFailedAllocationOfALoadIsReportedWithoutLeaks) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+namespace {
+
+TEST_F(GalleryFileTest, OpenGalleriesAreKnownByTheirFileNotTheirName) {
+  galfix::Gallery g;
+  const std::string path = dir.write("open.gy", galfix::CurrentFile(g));
+  const std::string other = dir.write("other.gy", galfix::CurrentFile(g));
+  const std::string alias = dir.file("alias.gy");
+  ASSERT_EQ(::symlink(path.c_str(), alias.c_str()), 0);
+  OpenedGallery opened;
+  ASSERT_EQ(OpenGalleryDocumentFile(path, &opened), 1);
+  EXPECT_TRUE(IsOpenGalleryFile(path));
+  EXPECT_TRUE(IsOpenGalleryFile(alias));
+  EXPECT_FALSE(IsOpenGalleryFile(other));
+  EXPECT_FALSE(IsOpenGalleryFile(dir.file("missing.gy")));
+  // A second opener is refused while the gallery is open.
+  {
+    ScriptedMessages boxes;
+    boxes.Expect(kUnableToOpen);
+    OpenedGallery second;
+    EXPECT_EQ(OpenGalleryDocumentFile(path, &second), 0);
+  }
+  CloseGalleryDocumentFile(&opened, false);
+  EXPECT_FALSE(IsOpenGalleryFile(path));
+}
+
+}  // namespace
