@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/doc_template.h"
@@ -53,6 +55,11 @@ void framework_detail::IdleUpdateCmdUI() {
     if (std::find(live.begin(), live.end(), w) == live.end()) continue;
     ::SendMessage(w, WM_IDLEUPDATECMDUI, TRUE, 0);
   }
+}
+
+bool framework_detail::QueryEndSession() {
+  CWnd* main = AfxGetMainWnd();
+  return main == nullptr || ::SendMessage(main, WM_QUERYENDSESSION, 0, 0) != 0;
 }
 
 void frameworktest::RunIdleStep() {
@@ -122,6 +129,13 @@ int RunApplication(CWinApp& app) {
   InstallQtColorDialogService();
   InstallHelpWindowService();
   InstallQtPrintDialogService();
+  // The session's end asks the main window (WM_QUERYENDSESSION); FALSE cancels it where the
+  // session manager lets us ask.
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager& manager) {
+      if (manager.allowsInteraction() && !framework_detail::QueryEndSession()) manager.cancel();
+    });
+  }
   if (!app.InitInstance()) return app.ExitInstance();
   return app.Run();
 }

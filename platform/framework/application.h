@@ -83,6 +83,8 @@ int RunApplication(CWinApp& app);
 namespace framework_detail {
 // The idle step's update of every window's command items (WM_IDLEUPDATECMDUI).
 void IdleUpdateCmdUI();
+// The session's end: WM_QUERYENDSESSION to the main window; false when it refuses.
+bool QueryEndSession();
 }  // namespace framework_detail
 
 namespace frameworktest {

@@ -141,6 +141,16 @@ void CView::OnSetFocus(CWnd* /*oldWindow*/) {
 
 CFrameWnd::CFrameWnd() {
   menu_ = &ownMenu_;
+  // Qt's shortcuts leave the keys of the frames' accelerator tables to the windows.
+  if (framework_detail::acceleratorHoldsKey == nullptr) {
+    framework_detail::acceleratorHoldsKey = [](CWnd* window, UINT virtualKey, UINT modifiers) {
+      for (CWnd* w = window; w != nullptr; w = w->GetParent()) {
+        auto* f = dynamic_cast<CFrameWnd*>(w);
+        if (f != nullptr && f->m_hAccelTable != nullptr && FindAccelerator(f->m_hAccelTable, virtualKey, modifiers) != 0) return true;
+      }
+      return false;
+    };
+  }
 }
 
 CFrameWnd::~CFrameWnd() {
@@ -191,6 +201,7 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& /*cs*/) { return TRUE; }
 bool CFrameWnd::MakeWidgets(CREATESTRUCT& cs) {
   if ((cs.style & WS_CHILD) != 0) return CWnd::MakeWidgets(cs);
   auto* container = new FrameContainer(this);
+  framework_detail::ApplyTopLevelStyle(container, cs.style);
   auto* layout = new QVBoxLayout(container);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

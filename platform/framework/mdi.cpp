@@ -534,7 +534,7 @@ class MinimizedIcon : public CWnd {
     QPainter p(target);
     p.fillRect(target->rect(), QColor(128, 128, 128));
     const int x = (target->width() - kIconPicture) / 2;
-    HICON icon = frame_->m_nIconId != 0 ? ::LoadIcon(frame_->m_nIconId) : nullptr;
+    HICON icon = frame_->ClassIcon() != nullptr ? frame_->ClassIcon() : frame_->m_nIconId != 0 ? ::LoadIcon(frame_->m_nIconId) : nullptr;
     if (icon != nullptr && !icon->image.isNull()) {
       p.drawImage(QRect(x, 2, kIconPicture, kIconPicture), icon->image);
     } else {
@@ -645,7 +645,7 @@ void CMDIChildWnd::MDIMinimize() {
   RECT r{at.x, at.y, at.x + cx, at.y + cy};
   icon_ = icon;
   // A frame without an icon paints its own into a 32 x 32 client.
-  if (m_nIconId == 0 || ::LoadIcon(m_nIconId) == nullptr) {
+  if (ClassIcon() == nullptr && (m_nIconId == 0 || ::LoadIcon(m_nIconId) == nullptr)) {
     ClientWidget()->resize(kIconPicture, kIconPicture);
     ResizeBacking(kIconPicture, kIconPicture);
     Invalidate(TRUE);

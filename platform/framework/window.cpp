@@ -884,7 +884,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const UINT hit = LOWORD(static_cast<DWORD>(lParam));
       const UINT mouse = HIWORD(static_cast<DWORD>(lParam));
       const framework_detail::CursorTargetScope target(widget_);
-      if (!OnSetCursor(this, hit, mouse)) SetCursor(LoadStandardCursor(IDC_ARROW));
+      if (!OnSetCursor(this, hit, mouse)) SetCursor(classCursor_ != nullptr ? classCursor_ : LoadStandardCursor(IDC_ARROW));
       return TRUE;
     }
     case WM_SIZE: OnSize(flags, LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam))); return 0;

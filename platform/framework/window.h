@@ -115,6 +115,13 @@ class CWnd : public CCmdTarget {
   // when the window exists, before it shows: -1 destroys it and Create returns FALSE.
   BOOL Create(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0,
               void* createParams = nullptr);
+  // Create with a class of AfxRegisterWndClass (nullptr or "": none): its cursor shows over the
+  // window unless OnSetCursor sets one, its brush erases (none: no erasing), its icon shows
+  // while a frame of the class is minimized.
+  BOOL CreateEx(DWORD exStyle, const char* className, const std::string& title, DWORD style, const RECT& rect,
+                CWnd* parent, UINT id = 0, void* createParams = nullptr);
+  HCURSOR ClassCursor() const { return classCursor_; }
+  HICON ClassIcon() const { return classIcon_; }
   BOOL DestroyWindow();
   // This window when it exists, else nullptr.
   CWnd* GetSafeHwnd() const;
@@ -341,6 +348,8 @@ class CWnd : public CCmdTarget {
 
   QWidget* widget_ = nullptr;
   QWidget* client_ = nullptr;
+  HCURSOR classCursor_ = nullptr;
+  HICON classIcon_ = nullptr;
   std::shared_ptr<framework_detail::WindowScrollBars> scrollBars_;
   friend struct framework_detail::WindowScrollBars;
   bool MakeScrolledWidgets(CREATESTRUCT& cs);
@@ -360,6 +369,9 @@ class CWnd : public CCmdTarget {
   int liveDCs_ = 0;
   std::vector<CDC*> dcs_;
 };
+
+// A window class: its name (kept for the run); the same arguments give the same name.
+const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = 0, HICON icon = nullptr);
 
 // The screen's size (SM_CXSCREEN, SM_CYSCREEN); the other measures are in system_metrics.h; 0
 // for an unknown index.

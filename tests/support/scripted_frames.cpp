@@ -141,3 +141,14 @@ void PressNonClient(CMDIChildWnd& frame, POINT point, Qt::MouseButton button) {
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(sub, &release);
 }
+
+void DragSplitter(CSplitterWnd& splitter, int y) {
+  const RECT from = splitter.GetRowCount() < 2 ? splitter.SplitBoxRect() : splitter.SplitBarRect();
+  const int x = (from.left + from.right) / 2;
+  const int y0 = (from.top + from.bottom) / 2;
+  splitter.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(x, y0));
+  splitter.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(x, (y0 + y) / 2));
+  splitter.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(x, y));
+  splitter.SendMessage(WM_LBUTTONUP, 0, MakePointParam(x, y));
+  PumpWaitingMessages();
+}

@@ -7,6 +7,7 @@
 
 #include "platform/framework/frame.h"
 #include "platform/framework/mdi.h"
+#include "platform/framework/splitter.h"
 
 struct ShownMenuItem {
   std::string text;  // as the Qt menu shows it ("&" marks, "\t" key text)
@@ -34,3 +35,5 @@ void PressKeyWith(CWnd& window, UINT virtualKey, UINT modifiers);
 // A press and release of the button at point (the child frame's window coordinates, from the
 // top-left of its border) as the mouse gives it to the sub-window.
 void PressNonClient(CMDIChildWnd& frame, POINT point, Qt::MouseButton button = Qt::LeftButton);
+// Drags the splitter's split box (one pane) or split bar (two panes) to y, as the mouse would.
+void DragSplitter(CSplitterWnd& splitter, int y);

@@ -311,6 +311,20 @@ TEST_F(FrameTest, ClosingTheMainFrameAsksForEachModifiedDocumentInOrder) {
   EXPECT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the run loop ends";
 }
 
+TEST_F(FrameTest, TheSessionsEndAsksTheMainWindow) {
+  CDocument* doc = Gallery()->OpenDocumentFile(nullptr);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(framework_detail::QueryEndSession()) << "nothing modified";
+  doc->SetModifiedFlag();
+  ScriptedUser user;
+  user.ExpectBox("Save changes in the \"Gallery1\"?", IDCANCEL);
+  EXPECT_FALSE(framework_detail::QueryEndSession());
+  user.ExpectBox("Save changes in the \"Gallery1\"?", IDNO);
+  EXPECT_TRUE(framework_detail::QueryEndSession());
+  EXPECT_EQ(ChildCount(), 1) << "asking closes nothing";
+  doc->SetModifiedFlag(FALSE);
+}
+
 TEST_F(FrameTest, ViewsHearUpdatesButTheSender) {
   CDocument* doc = Gallery()->OpenDocumentFile(nullptr);
   ASSERT_NE(doc, nullptr);

@@ -6,6 +6,7 @@
 #include "platform/framework/message_pump.h"
 #include "platform/framework/splitter.h"
 #include "platform/framework/system_metrics.h"
+#include "tests/support/scripted_frames.h"
 
 namespace {
 
@@ -60,19 +61,10 @@ class SplitterTest : public testing::Test {
     PumpWaitingMessages();
   }
   CSplitterWnd& splitter() { return frame->splitter; }
-  // A drag with the left button from one point to another, in the splitter's coordinates.
-  void Drag(POINT from, POINT to) {
-    splitter().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(from.x, from.y));
-    splitter().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(to.x, (from.y + to.y) / 2));
-    splitter().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(to.x, to.y));
-    splitter().SendMessage(WM_LBUTTONUP, 0, MakePointParam(to.x, to.y));
-    PumpWaitingMessages();
-  }
   void SplitInTheMiddle() {
-    const RECT box = splitter().SplitBoxRect();
     RECT client;
     splitter().GetClientRect(&client);
-    Drag(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}, POINT{(box.left + box.right) / 2, client.bottom / 2});
+    DragSplitter(splitter(), client.bottom / 2);
   }
 
   CDocument doc;
@@ -145,12 +137,11 @@ TEST_F(SplitterTest, TheBarReleasedNearAnEdgeTakesThatPaneAway) {
     ASSERT_EQ(splitter().GetRowCount(), 2);
     CWnd* first = splitter().GetPane(0, 0);
     CWnd* second = splitter().GetPane(1, 0);
-    const RECT bar = splitter().SplitBarRect();
     RECT client;
     splitter().GetClientRect(&client);
     const int bottom = client.bottom - GetSystemMetrics(SM_CYHSCROLL);
     const int y = c.releaseFromBottom < 0 ? 5 : bottom - c.releaseFromBottom;
-    Drag(POINT{40, (bar.top + bar.bottom) / 2}, POINT{40, y});
+    DragSplitter(splitter(), y);
     ASSERT_EQ(splitter().GetRowCount(), 1);
     ASSERT_EQ(doc.GetViews().size(), 1u);
     EXPECT_EQ(doc.GetViews()[0], c.keepsSecond ? second : first);
@@ -158,8 +149,7 @@ TEST_F(SplitterTest, TheBarReleasedNearAnEdgeTakesThatPaneAway) {
   }
   // A release in between only moves the bar.
   SplitInTheMiddle();
-  const RECT bar = splitter().SplitBarRect();
-  Drag(POINT{40, (bar.top + bar.bottom) / 2}, POINT{40, 100});
+  DragSplitter(splitter(), 100);
   EXPECT_EQ(splitter().GetRowCount(), 2);
   EXPECT_EQ(splitter().SplitBarRect().top, 100);
 }
