@@ -10,6 +10,7 @@
 #include "app/plugin_scan.h"
 #include "app/shell_resources.h"
 #include "app/splash_dlg.h"
+#include "app/test_frame.h"
 #include "app/trace_log.h"
 #include "gallery/gallery_progress.h"
 #include "imaging/flic_reader.h"
@@ -19,6 +20,7 @@
 #include "model/view_services.h"
 #include "output/movie_audio.h"
 #include "output/progress_dialog.h"
+#include "timeline/draw/tle_view.h"
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/doc_template.h"
@@ -172,6 +174,7 @@ void CEditorApp::InstallHooks() {
   hooks.projectPathChanged = [](const std::string&) {
     if (CMainFrame* frame = TheMainFrame()) frame->UpdateMainTitle();
   };
+  hooks.documentOfView = [](CTLEView* view) { return view != nullptr ? view->GetDocument() : nullptr; };
   hooks.anyChildWindow = [] {
     CMainFrame* frame = TheMainFrame();
     return frame != nullptr && !frame->ChildrenInZOrder().empty();
@@ -224,7 +227,7 @@ BOOL CEditorApp::InitInstance() {
   auto* gallery = new CMultiDocTemplate(kGalleryResource, RuntimeClassOf<CTestDoc>("CTestDoc"),
                                         RuntimeClassOf<CMDIChildWnd>("CMDIChildWnd"), RuntimeClassOf<CView>("CView"));
   auto* timeline = new CMultiDocTemplate(kTimelineResource, RuntimeClassOf<CTestDoc>("CTestDoc"),
-                                         RuntimeClassOf<CMDIChildWnd>("CMDIChildWnd"), RuntimeClassOf<CView>("CView"));
+                                         RuntimeClassOf<CTestFrame>("CTestFrame"), CTLEView::RuntimeClass());
   AddDocTemplate(gallery);
   AddDocTemplate(timeline);
   state_.galleryTemplate = gallery;
