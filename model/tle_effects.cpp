@@ -119,6 +119,8 @@ void CheckPathAccessible(const std::string& full, const char* field, std::size_t
   CheckDriveAccessible(path.c_str(), path.size());
 }
 
+}  // namespace
+
 std::shared_ptr<FilterPluginRecord> NewPluginRecord() {
   FilterPluginRecord* record = ModelNew<FilterPluginRecord>();
   if (record == nullptr) return nullptr;
@@ -128,6 +130,8 @@ std::shared_ptr<FilterPluginRecord> NewPluginRecord() {
     delete r;
   });
 }
+
+namespace {
 
 TransformRecord* NewDefaultTransform() {
   auto* t = ModelNew<TransformRecord>();

@@ -11,9 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/tle_encoding.h"
 #include "platform/maker/effect_records.h"
+
+// A zero-filled plug-in record that owns its parameter block (freed with the record).
+std::shared_ptr<FilterPluginRecord> NewPluginRecord();
 
 int SaveFilterList(TleWriter& w, const FilterNode* first);
 // A new chain into *out (nullptr for "No Filters for this Clip"). On failure the node being read

@@ -141,6 +141,8 @@ constexpr int kPluginMaskMarkerOffset = 213;
 struct FilterPluginRecord {
   std::array<std::uint8_t, kFilterPluginRecordBytes> bytes{};
   PluginParamBlock* params = nullptr;
+  // The plug-in's private data word, handed to each of its calls (0 in a record read from a file).
+  std::intptr_t dataWord = 0;
 };
 
 // One effect, transition, trailing effect or plug-in filter of a clip's chain.

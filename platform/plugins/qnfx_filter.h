@@ -46,10 +46,20 @@ typedef struct QnfxPixelMap {
   const uint8_t* baseAddr;
 } QnfxPixelMap;
 
-/* Where a plug-in's own dialog belongs: the options dialog's widget and its native window id. */
+/* A picture the display callback draws into: 3 bytes a pixel (red, green, blue), rows of
+ * rowBytes, top row first. */
+typedef struct QnfxSurface {
+  int32_t width, height;
+  int32_t rowBytes;
+  uint8_t* bits;
+} QnfxSurface;
+
+/* Where a plug-in's own dialog belongs: the options dialog's widget and its native window id;
+ * displaySurface is a surface the host shows (for the display callback), or null. */
 typedef struct QnfxPlatformData {
   void* parentWidget;
   uint64_t parentWindowId;
+  QnfxSurface* displaySurface;
 } QnfxPlatformData;
 
 typedef struct QnfxFilterRecord QnfxFilterRecord;
@@ -80,6 +90,8 @@ struct QnfxFilterRecord {
   int16_t imageMode;
   QnfxPlatformData* platformData; /* null while rendering */
   void (*processEvent)(void* event);
+  /* Draws srcRect of source with its top-left at (dstRow, dstCol) of platformContext, a
+   * QnfxSurface, clipped to it; returns 1. */
   int16_t (*displayPixels)(const QnfxPixelMap* source, const QnfxRect* srcRect, int32_t dstRow,
                            int32_t dstCol, void* platformContext);
   /* A plug-in that makes a coverage mask sets these to 'Q' and 'N' and writes its coverage

@@ -24,7 +24,7 @@ struct ListDeleter {
 using List = std::unique_ptr<FilterNode, ListDeleter>;
 
 // A chain of nodes of the codes, in order.
-FilterNode* Chain(std::initializer_list<int> codes) {
+FilterNode* Chain(const std::vector<int>& codes) {
   FilterNode* head = nullptr;
   FilterNode** tail = &head;
   for (int code : codes) {
@@ -85,7 +85,7 @@ TEST(EffectTable, RowsNamesAndSheets) {
 }
 
 // A 999 transition whose first record counts `count` effects, then the codes.
-FilterNode* Wizard(int count, std::initializer_list<int> codes) {
+FilterNode* Wizard(int count, const std::vector<int>& codes) {
   FilterNode* head = Effect(999, Chain(codes));
   head->paramList->shortValues[2] = static_cast<std::int16_t>(count);
   return head;
@@ -214,8 +214,8 @@ TEST(EffectMacro, DamagedOrMissingFilesLoadNothing) {
 TEST(EffectMacro, RefusalsByTrackAndContents) {
   struct Case {
     const char* label;
-    std::initializer_list<int> loaded;
-    std::initializer_list<int> working;
+    std::vector<int> loaded;
+    std::vector<int> working;
     int track;
     int opener;
     UINT refusal;

@@ -373,6 +373,8 @@ void SetEffectLogHook(EffectLogHook hook) {
 
 void SetEffectPluginHook(EffectPluginHook hook) { fx::g_pluginHook = hook; }
 
+void LogEffectOnce(const std::string& key, const std::string& text) { fx::LogOnce(key, text); }
+
 void ResetEffectLog() {
   {
     std::lock_guard<std::mutex> lock(fx::g_logMutex);

@@ -93,6 +93,9 @@ short EFFECTSHELLX(WORD compressionType, short code, float percent, void* input,
 // A log line (the application's trace log, code 0). Unfilled: lines are dropped.
 using EffectLogHook = void (*)(const char* text, WORD code);
 void SetEffectLogHook(EffectLogHook hook);
+// Writes a line through the log hook unless a line with the same key was written since the last
+// ResetEffectLog (the plug-in host logs its failures this way).
+void LogEffectOnce(const std::string& key, const std::string& text);
 // The filter plug-in of a 9999 node: filters input into output (and may set the mask); returns
 // 0, or -2 to stop the run (the host's own cancel). Unfilled: the node passes picture and mask.
 using EffectPluginHook = int (*)(const FilterNode& node, const EffectPicture& input,
