@@ -192,6 +192,12 @@ bool NormalCompile::ReadSettings() {
       OutputWidth = static_cast<SHORT>(s.IResWidth);
       OutputHeight = static_cast<SHORT>(s.IResHeight);
       dlg.CompileFps = fps;
+      // Field modes write a field per frame: twice the rate.
+      if (s.IFieldSequence != 0) {
+        dlg.FieldOutput = 1;
+        dlg.CompileFps = static_cast<LONG>(
+            std::clamp(std::trunc(static_cast<double>(s.VFramesPerSec) * 2.0), -1.0, 1000000.0));
+      }
       break;
     case kOutputAnimation:
       OutputWidth = static_cast<SHORT>(s.FResWidth);
@@ -729,6 +735,16 @@ bool NormalCompile::FinishTemporary() {
   Fail(kWriteFailed, MB_ICONSTOP);
   return false;
 }
+
+void NormalCompile::AfterPalette() {
+  if (renderer().afterPalette) renderer().afterPalette(*this);
+}
+
+void NormalCompile::CloseSources() {
+  if (renderer().closeSources) renderer().closeSources(*this);
+}
+
+DWORD NormalCompile::FreeMemoryNow() { return FreeMemory(); }
 
 int NormalCompile::Complete() {
   Trace("End compilation", 31, "Topic 3, Level 1");

@@ -162,6 +162,21 @@ class NormalCompile {
   void ReleaseAvi();
   // Releases every resource the compile holds; safe to call again.
   void ReleaseAll();
+  // For the outputs: the message (none for nullptr), everything released, the temporary AVI
+  // removed: -1.
+  int Fail(const char* message, UINT flags);
+  // The normal end: the completion message (not for WAV and display-only), everything
+  // released: 1.
+  int Complete();
+  void SetStatus(const std::string& text);
+  void Trace(const char* text, WORD code, const char* label);
+  // Draws a packed bitmap into the preview area through the compile's DrawDib.
+  void DrawPreview(const BITMAPINFOHEADER* header, UINT flags);
+  // The renderer's steps after the palette and before the frames.
+  void AfterPalette();
+  void CloseSources();
+  // The free-memory figure the compile watches.
+  static DWORD FreeMemoryNow();
 
  private:
   int RunInside();
@@ -172,17 +187,12 @@ class NormalCompile {
   FramesEnd WriteFrames();
   bool WriteCompressed(bool key);
   bool WriteBlock(const void* data, LONG bytes, DWORD flags);
-  void DrawPreview(const BITMAPINFOHEADER* header, UINT flags);
   void ShowCopiedPicture();
-  int Fail(const char* message, UINT flags);
   // A failed AVI compile: the frames so far go to OutputPath only when no file of that name is
   // there; the temporary file is removed.
   int FailKeepingPartial(const char* message, UINT flags);
   bool FinishTemporary();
-  int Complete();
   void FreePlayList();
-  void SetStatus(const std::string& text);
-  void Trace(const char* text, WORD code, const char* label);
 
   std::unique_ptr<CBitmap> copiedPicture_;
   bool ended_ = false;

@@ -76,6 +76,8 @@ std::string Probe(const std::string& path, std::string* warnings = nullptr);
 // ffmpeg's rgb24 decode (errors into errors).
 std::string DecodeRgb(const std::string& path, std::string* errors = nullptr);
 bool HavePeers();
+// A solid still picture file (8 x 6) of the colour in the folder.
+std::string SolidPicture(const TempDir& dir, const std::string& name, BYTE r, BYTE g, BYTE b);
 // Files of a folder whose names start with the prefix.
 std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix);
 

@@ -568,33 +568,6 @@ namespace {
 
 using namespace compiletest;
 
-// A solid still picture file of the colour.
-std::string SolidPicture(const TempDir& dir, const std::string& name, BYTE r, BYTE g, BYTE b) {
-  const LONG w = 8, h = 6;
-  std::vector<BYTE> dib(40 + DibStride(w, 24) * h);
-  BITMAPINFOHEADER hd;
-  hd.biSize = 40;
-  hd.biWidth = w;
-  hd.biHeight = h;
-  hd.biPlanes = 1;
-  hd.biBitCount = 24;
-  hd.biSizeImage = DibStride(w, 24) * h;
-  std::memcpy(dib.data(), &hd, 40);
-  for (LONG y = 0; y < h; ++y) {
-    for (LONG x = 0; x < w; ++x) {
-      BYTE* p = dib.data() + 40 + y * DibStride(w, 24) + x * 3;
-      p[0] = b;
-      p[1] = g;
-      p[2] = r;
-    }
-  }
-  const std::string path = dir.file(name);
-  const IMGHANDLE image = ImgFromDib(dib.data(), dib.size());
-  EXPECT_GE(image, 0);
-  EXPECT_EQ(ImgSave(image, path, kImgSaveByExtension), 0);
-  ImgFree(image);
-  return path;
-}
 
 TEST_F(NormalCompileTest, TimelineOfStillsCompilesToItsColoursExactly) {
   if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";

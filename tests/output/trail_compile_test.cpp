@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "model/movie_ranges.h"
+#include "imaging/flic_reader.h"
+#include "output/file_outputs.h"
 #include "output/make_movie_trail_dialog.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/maker/fx/effects.h"
@@ -22,28 +24,6 @@ using namespace compiletest;
 
 namespace {
 
-std::string SolidStill(TempDir& dir, const std::string& name, BYTE r, BYTE g, BYTE b) {
-  std::vector<BYTE> dib(40 + 8 * 3 * 8);
-  BITMAPINFOHEADER h;
-  h.biSize = 40;
-  h.biWidth = 8;
-  h.biHeight = 8;
-  h.biPlanes = 1;
-  h.biBitCount = 24;
-  h.biSizeImage = 8 * 3 * 8;
-  std::memcpy(dib.data(), &h, sizeof h);
-  for (std::size_t i = 40; i < dib.size(); i += 3) {
-    dib[i] = b;
-    dib[i + 1] = g;
-    dib[i + 2] = r;
-  }
-  const std::string path = dir.file(name);
-  const IMGHANDLE image = ImgFromDib(dib.data(), dib.size());
-  EXPECT_GE(image, 0);
-  EXPECT_EQ(ImgSave(image, path, kImgSaveByExtension), 0);
-  ImgFree(image);
-  return path;
-}
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -122,7 +102,7 @@ class TrailCompileTest : public CompileTest {
   void Stills() {
     const BYTE colours[3][3] = {{200, 30, 40}, {10, 220, 90}, {250, 250, 5}};
     for (int i = 0; i < 3; ++i) {
-      const std::string still = SolidStill(dir, "still" + std::to_string(i) + ".bmp", colours[i][0], colours[i][1],
+      const std::string still = SolidPicture(dir, "still" + std::to_string(i) + ".bmp", colours[i][0], colours[i][1],
                                            colours[i][2]);
       ASSERT_NE(AddTestClip(doc.eventList, 1, i * 400, (i + 1) * 400, still.c_str()), nullptr);
     }
@@ -279,7 +259,7 @@ TEST_F(TrailCompileTest, StillsCompileToTheirColoursExactly) {
 }
 
 TEST_F(TrailCompileTest, AFrameThatCannotBeRenderedKeepsTheOldMovie) {
-  const std::string still = SolidStill(dir, "s.bmp", 1, 2, 3);
+  const std::string still = SolidPicture(dir, "s.bmp", 1, 2, 3);
   TimelineEvent* clip = AddTestClip(doc.eventList, 1, 0, 5000, still.c_str());
   ASSERT_NE(clip, nullptr);
   clip->filterList = rendertest::Effect(1207);
@@ -308,6 +288,44 @@ TEST_F(TrailCompileTest, AFrameThatCannotBeRenderedKeepsTheOldMovie) {
   if (HavePeers()) {
     EXPECT_EQ(Probe(out).substr(Probe(out).rfind(',') + 1), "5") << "the frames before the failure";
   }
+}
+
+TEST_F(TrailCompileTest, AnimationsAndImageSequences) {
+  SetCompileOutputs(WithFileOutputs(CompileOutputs{}));
+  Stills();
+  app->makeMovie.FResWidth = 64;
+  app->makeMovie.FResHeight = 48;
+  const std::string out = dir.file("stills.flc");
+  ASSERT_EQ(TrailCompile(0, 1200, out, kOutputAnimation, [&](ScriptedUser& u) { u.ExpectBox(Completed(18, out)); }),
+            1);
+  FlicReader reader;
+  ASSERT_EQ(FlicOpen(&reader, out.c_str()), 0);
+  EXPECT_EQ(reader.header.frames, 18);
+  EXPECT_EQ(reader.header.speed, 66u);
+  FlicClose(&reader);
+  if (HavePeers()) {
+    const std::string decoded = DecodeRgb(out);
+    ASSERT_EQ(decoded.size(), 19u * 64 * 48 * 3);
+    const BYTE colours[3][3] = {{200, 30, 40}, {10, 220, 90}, {250, 250, 5}};
+    for (std::size_t k = 0; k < 18; ++k) {
+      const BYTE* c = colours[CompileFrameTime(0, 15, static_cast<LONG>(k)) / 400];
+      const char* px = decoded.data() + (k * 64 * 48 + 777) * 3;
+      EXPECT_TRUE(BYTE(px[0]) == c[0] && BYTE(px[1]) == c[1] && BYTE(px[2]) == c[2]) << "frame " << k;
+    }
+  }
+  EXPECT_EQ(TrailCompile(0, 1200, dir.file("movie.avi"), kOutputAnimation,
+                         [](ScriptedUser& u) { u.ExpectBox("Output format not supported!"); }),
+            -1);
+
+  const std::string folder = dir.file("seq");
+  std::filesystem::create_directory(folder);
+  app->preview.ImageSequencePath = folder + "/SHOT";
+  app->makeMovie.IFileType = 0;
+  app->makeMovie.IFieldSequence = 1;
+  ASSERT_EQ(TrailCompile(0, 667, folder + "/SHOT", kOutputImageSequence,
+                         [&](ScriptedUser& u) { u.ExpectBox(Completed(10, folder + "/SHOT0009.BMP")); }),
+            1);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/SHOT0009.BMP"));
 }
 
 }  // namespace

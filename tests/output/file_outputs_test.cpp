@@ -1,0 +1,234 @@
+#include "output/file_outputs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "imaging/flic_reader.h"
+#include "output/audio_mix.h"
+#include "tests/model/event_chain_check.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/win/global_memory.h"
+#include "tests/output/compile_fixture.h"
+#include "tests/platform/vfw/vfw_fixtures.h"
+
+using namespace compiletest;
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The rows of a picture file from the top, as red, green, blue.
+std::vector<BYTE> TopDownRgb(const std::string& path, LONG* width, LONG* height) {
+  const IMGHANDLE image = ImgLoad(path);
+  EXPECT_GE(image, 0) << path;
+  if (image < 0) return {};
+  ImgPromoteTo24(image);
+  WORD bits = 0;
+  const HGLOBAL dib = ImgGetDib(image, width, height, &bits);
+  ImgFree(image);
+  std::vector<BYTE> rgb;
+  {
+    GlobalLockGuard lock(dib);
+    const auto* rows = lock.as<BYTE>() + 40;
+    const std::size_t stride = (static_cast<std::size_t>(*width) * 3 + 3) / 4 * 4;
+    for (LONG y = 0; y < *height; ++y) {
+      const BYTE* row = rows + static_cast<std::size_t>(*height - 1 - y) * stride;
+      for (LONG x = 0; x < *width; ++x) {
+        rgb.push_back(row[3 * x + 2]);
+        rgb.push_back(row[3 * x + 1]);
+        rgb.push_back(row[3 * x]);
+      }
+    }
+  }
+  GlobalFree(dib);
+  return rgb;
+}
+
+class FileOutputsTest : public CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    SetCompileOutputs(WithFileOutputs(CompileOutputs{}));
+  }
+  std::vector<std::string> Leftovers() { return FilesStartingWith(dir.path(), "."); }
+  // Three solid colours over 0..2100 ms through the real renderer (few colours: the optimized
+  // palette holds them exactly).
+  void StillTimeline() {
+    SetCompileRenderer(TimelineRenderer());
+    for (int i = 0; i < 3; ++i) {
+      const std::string still = SolidPicture(dir, "still" + std::to_string(i) + ".bmp", kColours[i][0],
+                                             kColours[i][1], kColours[i][2]);
+      ASSERT_NE(AddTestClip(doc.eventList, 1, i * 700, (i + 1) * 700, still.c_str()), nullptr);
+    }
+  }
+  static constexpr BYTE kColours[3][3] = {{200, 30, 40}, {10, 220, 90}, {250, 250, 5}};
+};
+
+TEST(ImageSequenceNamingTest, NamesAndSaveCodes) {
+  EXPECT_EQ(ImageSequenceName("/seq/SHOT", 0, 5), "/seq/SHOT0000.JPG");
+  EXPECT_EQ(ImageSequenceName("/seq/SHOT", 12345, 0), "/seq/SHOT12345.BMP");
+  EXPECT_EQ(ImageSequenceName("/a/P", 7, 6), "/a/P0007.PCT");
+  EXPECT_EQ(ImageSequenceName("/a/P", 7, 9), "/a/P0007");
+  const std::string longPrefix = "/" + std::string(120, 'd') + "/PRE";
+  EXPECT_EQ(ImageSequenceName(longPrefix, 3, 3), longPrefix + "0003.TGA");
+  struct Case {
+    WORD type, compression;
+    int code;
+  };
+  for (const Case& c : {Case{0, 0, kImgSaveBmpPlain}, Case{0, 1, kImgSaveBmpCompressed}, Case{0, 2, -1},
+                        Case{4, 0, kImgSaveTifPlain}, Case{4, 1, kImgSaveTifCompressed}, Case{5, 0, -1},
+                        Case{1, 1, -1}, Case{3, 0, -1}}) {
+    EXPECT_EQ(ImageSaveCode(c.type, c.compression), c.code) << c.type << "/" << c.compression;
+  }
+}
+
+TEST_F(FileOutputsTest, ImageSequenceFieldModes) {
+  struct Case {
+    WORD mode;
+    LONG end;  // 20 frames: at 15 fps, or at 30 in the field modes
+    int files;
+    LONG height;
+  };
+  app->makeMovie.VFramesPerSec = 15.0f;
+  app->makeMovie.IResWidth = 32;
+  app->makeMovie.IResHeight = 16;
+  app->makeMovie.IFileType = 0;
+  for (const Case& c : {Case{0, 1333, 20, 16}, Case{1, 667, 10, 16}, Case{2, 667, 10, 16}, Case{3, 667, 20, 8},
+                        Case{4, 667, 20, 8}}) {
+    SCOPED_TRACE(c.mode);
+    const std::string folder = dir.file("mode" + std::to_string(c.mode));
+    std::filesystem::create_directory(folder);
+    app->makeMovie.IFieldSequence = c.mode;
+    app->preview.ImageSequencePath = folder + "/SHOT";
+    stub = StubRenderer{};
+    const std::string last = ImageSequenceName(folder + "/SHOT", static_cast<unsigned long>(c.files - 1), 0);
+    ASSERT_EQ(Compile(0, c.end, folder + "/SHOT", kOutputImageSequence,
+                      [&](ScriptedUser& u) { u.ExpectBox(Completed(c.files, last)); }),
+              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+              c.files);
+    LONG w = 0, h = 0;
+    const std::vector<BYTE> file0 = TopDownRgb(ImageSequenceName(folder + "/SHOT", 0, 0), &w, &h);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, c.height);
+    ASSERT_GE(stub.times.size(), 2u);
+    // In the pair modes the first field's lines come from frame 0, the others from frame 1.
+    for (LONG y = 0; y < h && !file0.empty(); ++y) {
+      LONG t = stub.times[0];
+      if (c.mode == 1) t = stub.times[y % 2];
+      if (c.mode == 2) t = stub.times[1 - y % 2];
+      const LONG sourceLine = c.mode == 3 ? 2 * y : c.mode == 4 ? 2 * y + 1 : y;
+      BYTE rgb[3];
+      PixelAt(t, 5, sourceLine, rgb);
+      ASSERT_EQ(std::memcmp(&file0[(y * w + 5) * 3], rgb, 3), 0) << "line " << y;
+    }
+  }
+}
+
+TEST_F(FileOutputsTest, ImageSequenceFailuresKeepTheFilesSoFar) {
+  app->makeMovie.IFieldSequence = 0;
+  app->makeMovie.IFileType = 0;
+  const std::string folder = dir.file("seq");
+  std::filesystem::create_directory(folder);
+  app->preview.ImageSequencePath = folder + "/SHOT";
+  { std::ofstream(folder + "/SHOT0003.BMP") << "old"; }
+  ASSERT_EQ(Compile(0, 400, folder + "/SHOT", kOutputImageSequence, [&](ScriptedUser& u) { u.KeyAtPump(5, VK_ESCAPE); }),
+            -1);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/SHOT0004.BMP"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/SHOT0005.BMP"));
+  EXPECT_NE(FileBytes(folder + "/SHOT0003.BMP"), "old") << "an existing file of a new name is replaced";
+  app->preview.ImageSequencePath = dir.file("missing/SHOT");
+  EXPECT_EQ(Compile(0, 400, dir.file("missing/SHOT"), kOutputImageSequence,
+                    [](ScriptedUser& u) {
+                      u.ExpectBox("Failed to save Image file! Make sure the drive you select is accessible.");
+                    }),
+            -1);
+}
+
+TEST_F(FileOutputsTest, AnimationPlaysInBothReaders) {
+  StillTimeline();
+  app->makeMovie.FResWidth = 64;
+  app->makeMovie.FResHeight = 48;
+  const std::string out = dir.file("MOVIE.FLC");
+  ASSERT_EQ(Compile(0, 2000, out, kOutputAnimation, [&](ScriptedUser& u) { u.ExpectBox(Completed(30, out)); }), 1);
+  FlicReader reader;
+  ASSERT_EQ(FlicOpen(&reader, out.c_str()), 0);
+  EXPECT_EQ(reader.header.frames, 30);
+  EXPECT_EQ(reader.header.speed, 66u);
+  EXPECT_EQ(reader.header.width, 64);
+  if (HavePeers()) {
+    std::string errors;
+    const std::string decoded = DecodeRgb(out, &errors);
+    ASSERT_EQ(decoded.size(), 31u * 64 * 48 * 3) << errors;
+    // Every frame (and the ring frame, which repeats the first) in its colour.
+    for (std::size_t k = 0; k < 31; ++k) {
+      const BYTE* c = kColours[k == 30 ? 0 : CompileFrameTime(0, 15, static_cast<LONG>(k)) / 700];
+      const char* px = decoded.data() + (k * 64 * 48 + 1000) * 3;
+      EXPECT_TRUE(BYTE(px[0]) == c[0] && BYTE(px[1]) == c[1] && BYTE(px[2]) == c[2]) << "frame " << k;
+    }
+  }
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(FileOutputsTest, AnimationExtensionsAndLimits) {
+  StillTimeline();
+  std::filesystem::create_directory(dir.file("my.dir"));
+  for (const char* name : {"movie.avi", "my.dir/movie"}) {
+    EXPECT_EQ(Compile(0, 200, dir.file(name), kOutputAnimation,
+                      [](ScriptedUser& u) { u.ExpectBox("Output format not supported!"); }),
+              -1)
+        << name;
+  }
+  const std::string dotted = dir.file("my.dir/movie.flc");
+  EXPECT_EQ(Compile(0, 200, dotted, kOutputAnimation, [&](ScriptedUser& u) { u.ExpectBox(Completed(3, dotted)); }), 1);
+  // 65536 frames at 15 fps are refused before anything is made.
+  EXPECT_EQ(Compile(0, 4369034, dir.file("long.flc"), kOutputAnimation,
+                    [](ScriptedUser& u) { u.ExpectBox("An FLI/FLC animation holds at most 65535 frames!"); }),
+            -1);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("long.flc")));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(FileOutputsTest, EscapeDuringAnAnimation) {
+  StillTimeline();
+  const std::string out = dir.file("stop.flc");
+  EXPECT_EQ(Compile(0, 2000, out, kOutputAnimation, [](ScriptedUser& u) { u.KeyAtPump(10, VK_ESCAPE); }), -1);
+  FlicReader reader;
+  ASSERT_EQ(FlicOpen(&reader, out.c_str()), 0) << "a closed animation of the frames so far";
+  EXPECT_GT(reader.header.frames, 1);
+  EXPECT_LT(reader.header.frames, 30);
+  FlicClose(&reader);
+  { std::ofstream(out, std::ios::binary) << "the user's animation"; }
+  EXPECT_EQ(Compile(0, 2000, out, kOutputAnimation, [](ScriptedUser& u) { u.KeyAtPump(10, VK_ESCAPE); }), -1);
+  EXPECT_EQ(FileBytes(out), "the user's animation");
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(FileOutputsTest, WavOutput) {
+  app->makeMovie.ABitsPerSample = 16;
+  app->makeMovie.AChannels = 2;
+  app->makeMovie.ASamplePerSec = 22050;
+  const std::string out = dir.file("sound.wav");
+  ASSERT_EQ(Compile(0, 1000, out, kOutputWav), 1) << "no completion box";
+  const std::string bytes = FileBytes(out);
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.size(), 44u + AudioRangeBytes(16, 2, 22050, doc.timeBase, 0, 1000)) << "a second of silence";
+  EXPECT_EQ(Compile(0, 1000, dir.file("missing/sound.wav"), kOutputWav,
+                    [](ScriptedUser& u) {
+                      u.ExpectBox("Error create WAV file! Make sure the drive you select is accessible.",
+                                  IDOK);
+                    }),
+            -1);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
