@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QUrl>
 #include <algorithm>
@@ -164,6 +165,53 @@ ScriptedUser& ScriptedUser::CancelFileDialog() {
 
 ScriptedUser& ScriptedUser::OnFileDialog(FileDialogStep step) {
   fileSteps_.push_back(std::move(step));
+  return *this;
+}
+
+namespace {
+
+void SendMouseStep(CWnd* window, POINT point, UINT keys, QEvent::Type type, Qt::MouseButton button) {
+  QWidget* widget = window->ClientWidget();
+  if (widget == nullptr) {
+    ADD_FAILURE() << "a mouse step on a window without a widget";
+    return;
+  }
+  const QPointF local(point.x, point.y);
+  const QPointF global = widget->mapToGlobal(local);
+  Qt::MouseButtons buttons = Qt::NoButton;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) buttons = button;
+  if (type == QEvent::MouseMove && (keys & MK_LBUTTON) != 0) buttons = Qt::LeftButton;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  if ((keys & MK_SHIFT) != 0) modifiers |= Qt::ShiftModifier;
+  if ((keys & MK_CONTROL) != 0) modifiers |= Qt::ControlModifier;
+  QMouseEvent e(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, buttons, modifiers);
+  QApplication::sendEvent(widget, &e);
+  PumpWaitingMessages();
+}
+
+}  // namespace
+
+ScriptedUser& ScriptedUser::MousePress(CWnd* window, POINT point, UINT keys) {
+  SendMouseStep(window, point, keys, QEvent::MouseButtonPress, Qt::LeftButton);
+  return *this;
+}
+ScriptedUser& ScriptedUser::MouseMove(CWnd* window, POINT point, UINT keys) {
+  SendMouseStep(window, point, keys, QEvent::MouseMove, Qt::NoButton);
+  return *this;
+}
+ScriptedUser& ScriptedUser::MouseRelease(CWnd* window, POINT point, UINT keys) {
+  SendMouseStep(window, point, keys, QEvent::MouseButtonRelease, Qt::LeftButton);
+  return *this;
+}
+ScriptedUser& ScriptedUser::RightPress(CWnd* window, POINT point, UINT keys) {
+  SendMouseStep(window, point, keys, QEvent::MouseButtonPress, Qt::RightButton);
+  return *this;
+}
+ScriptedUser& ScriptedUser::DoubleClick(CWnd* window, POINT point, UINT keys) {
+  SendMouseStep(window, point, keys, QEvent::MouseButtonPress, Qt::LeftButton);
+  SendMouseStep(window, point, keys, QEvent::MouseButtonRelease, Qt::LeftButton);
+  SendMouseStep(window, point, keys, QEvent::MouseButtonDblClick, Qt::LeftButton);
+  SendMouseStep(window, point, keys, QEvent::MouseButtonRelease, Qt::LeftButton);
   return *this;
 }
 

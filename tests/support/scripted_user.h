@@ -59,6 +59,15 @@ class ScriptedUser : public FileDialogService {
   // first (for the innermost modal dialog, else the focus window, else the newest window).
   ScriptedUser& KeyAtPump(unsigned call, UINT virtualKey);
 
+  // Mouse steps at a client point of a window, sent as Qt mouse events to the window's widget
+  // (so capture and the window under the pointer decide who gets them); the queue runs after
+  // each. keys: MK_SHIFT and MK_CONTROL are held; MK_LBUTTON makes a move a drag.
+  ScriptedUser& MousePress(CWnd* window, POINT point, UINT keys = 0);
+  ScriptedUser& MouseMove(CWnd* window, POINT point, UINT keys = 0);
+  ScriptedUser& MouseRelease(CWnd* window, POINT point, UINT keys = 0);
+  ScriptedUser& RightPress(CWnd* window, POINT point, UINT keys = 0);
+  ScriptedUser& DoubleClick(CWnd* window, POINT point, UINT keys = 0);
+
   // The next colour dialog chooses the colour (OK) or is cancelled; or runs a step of the test's
   // own, which ends it (Choose or Cancel). The colours each dialog opened with are recorded.
   using ColorDialogStep = std::function<void(CColorDialog&)>;

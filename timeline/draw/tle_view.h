@@ -214,6 +214,7 @@ class CTLEView : public CView {
 
  protected:
   // ---- window handlers (timeline/ui) ----
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   int OnCreate(CREATESTRUCT* cs) override;
   void OnDestroy() override;
   void OnClose() override;

@@ -69,6 +69,12 @@ CTLEView::~CTLEView() {
   if (zoomOutButton.IsCreated()) zoomOutButton.DestroyWindow();
 }
 
+BOOL CTLEView::PreCreateWindow(CREATESTRUCT& cs) {
+  // Each pane scrolls its track rows itself; the time axis scrolls with its own bar too.
+  cs.style |= WS_HSCROLL | WS_VSCROLL;
+  return CView::PreCreateWindow(cs);
+}
+
 int CTLEView::OnCreate(CREATESTRUCT* cs) {
   if (CView::OnCreate(cs) == -1) return -1;
   CTestDoc* doc = GetDocument();
@@ -115,6 +121,8 @@ int CTLEView::OnCreate(CREATESTRUCT* cs) {
     if (b.button->LoadBitmaps(b.up, b.down, nullptr, b.disabled)) {
       b.button->ShowWindow(SW_SHOW);
       if (doc != nullptr && doc->timeScale == b.disabledAtScale) b.button->EnableWindow(FALSE);
+    } else {
+      b.button->ShowWindow(SW_HIDE);  // stays hidden when the view shows
     }
   }
 

@@ -104,7 +104,9 @@ TEST_F(TimelinePaintTest, RulerRowsAndHeadersAtEveryScaleAndTrackSize) {
       EXPECT_EQ(Pixel(view, 500, v1Bottom + rh), kBlack) << "bottom of the FX track";
       const int v2Top = 52 + TrackYOffset(doc, 2);
       EXPECT_EQ(Pixel(view, 500, v2Top + rh), kGrey);
-      EXPECT_EQ(Pixel(view, 500, v2Top + 2 * rh + 1), kBlack);
+      if (v2Top + 2 * rh + 1 < client.bottom) {
+        EXPECT_EQ(Pixel(view, 500, v2Top + 2 * rh + 1), kBlack);
+      }
       EXPECT_EQ(Pixel(view, 500, 60), kWhite) << "inside a row";
       // Header column: background picture, frame and lock icon.
       const QImage header = ResourcePicture(ResourceType::Bitmap, std::array<UINT, 4>{217, 220, 223, 226}[size]);

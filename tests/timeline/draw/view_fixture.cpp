@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "model/event_store.h"
+#include "platform/framework/doc_template.h"
 #include "platform/framework/message_pump.h"
 #include "tests/model/event_chain_check.h"
 #include "timeline/draw/timeline_geometry.h"
 
-void TimelineViewTest::SetUp() { InstallTimelineViewServices(); }
+void TimelineViewTest::SetUp() {
+  InstallTimelineViewServices();
+  InstallFrameworkDocumentHooks();
+}
 
 void TimelineViewTest::TearDown() {
   // Frames delete themselves with their windows: only those still alive are destroyed.
@@ -29,9 +33,9 @@ CTestDoc* TimelineViewTest::MakeDoc(std::string_view tracks, LONG duration) {
   return doc;
 }
 
-CTLEView* TimelineViewTest::OpenView(CTestDoc* doc, int width, int height) {
+CTLEView* TimelineViewTest::OpenView(CTestDoc* doc, int width, int height, const CRuntimeClass* viewClass) {
   CCreateContext context;
-  context.m_pNewViewClass = CTLEView::RuntimeClass();
+  context.m_pNewViewClass = viewClass != nullptr ? viewClass : CTLEView::RuntimeClass();
   context.m_pCurrentDoc = doc;
   auto* frame = new CFrameWnd;
   RECT r{0, 0, width, height};

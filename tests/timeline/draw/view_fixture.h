@@ -19,8 +19,9 @@ class TimelineViewTest : public testing::Test {
 
   // A document with one track per letter ("VXVA"); the layout values follow.
   CTestDoc* MakeDoc(std::string_view tracks, LONG duration = 1200000);
-  // A view of the document in a frame of its own whose client is width x height.
-  CTLEView* OpenView(CTestDoc* doc, int width = 1280, int height = 720);
+  // A view of the document (of viewClass, CTLEView by default) in a frame of its own whose
+  // client is width x height.
+  CTLEView* OpenView(CTestDoc* doc, int width = 1280, int height = 720, const CRuntimeClass* viewClass = nullptr);
   // Destroys the view's frame.
   void CloseView(CTLEView* view);
   // A whole repaint now.
