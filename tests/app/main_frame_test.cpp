@@ -286,3 +286,38 @@ TEST_F(MainFrameTest, AboutAndUpgradeShowTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, EachToolbarButtonShowsItsImageOfTheStrip) {
+  CMainFrame& frame = Start();
+  frameworktest::RunIdleStep();
+  PumpWaitingMessages();
+  frame.ToolBar().UpdateWindow();
+  CBitmap strip;
+  ASSERT_TRUE(strip.LoadBitmap(2));
+  const QImage* images = BitmapImage(strip.GetSafeHandle());
+  ASSERT_NE(images, nullptr);
+  const QImage* bar = frame.ToolBar().BackingImage();
+  int image = 0;
+  for (int i = 0; i < frame.ToolBar().GetCount(); ++i) {
+    const UINT id = frame.ToolBar().GetItemID(i);
+    if (id == ID_SEPARATOR) continue;
+    RECT r;
+    frame.ToolBar().GetItemRect(i, &r);
+    const QImage shown = bar->copy(r.left + (CToolBar::kButtonWidth - CToolBar::kImageWidth) / 2,
+                                   r.top + (CToolBar::kButtonHeight - CToolBar::kImageHeight) / 2, CToolBar::kImageWidth,
+                                   CToolBar::kImageHeight)
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage own = images->copy(image * CToolBar::kImageWidth, 0, CToolBar::kImageWidth, CToolBar::kImageHeight)
+                           .convertToFormat(QImage::Format_RGB32);
+    const bool disabled = (frame.ToolBar().GetButtonStyle(i) & TBBS_DISABLED) != 0;
+    // Without a window only Help has a handler here; the others are embossed.
+    EXPECT_EQ(disabled, id != ID_HELP_CONTENTS_CMD) << id;
+    EXPECT_EQ(shown == own, !disabled) << id;
+    ++image;
+  }
+  EXPECT_EQ(image, 24);
+}
+
+}  // namespace
