@@ -2,12 +2,10 @@
 
 #include "app/editor_app.h"
 
-namespace {
-// The program's one application object.
-CEditorApp theApp;
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
-  return RunApplication(theApp);
+  // The program's one application object. It lives in main rather than as a static, so that it
+  // goes before the framework's own tables do.
+  CEditorApp app;
+  return RunApplication(app);
 }
