@@ -25,6 +25,7 @@ class ShellTest : public ::testing::Test {
   }
   void TearDown() override {
     ProjectQuestion() = nullptr;
+    app_->CloseAllDocuments(TRUE);
     if (app_->m_pMainWnd != nullptr) app_->m_pMainWnd->DestroyWindow();
     PumpWaitingMessages();
     // Closing the main window asks the run loop to end: that request goes with the program.
