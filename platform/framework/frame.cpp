@@ -169,10 +169,16 @@ BOOL CFrameWnd::Create(const std::string& title, DWORD style, const RECT* rect, 
   } else {
     SetRect(&r, 40, 40, 40 + 800, 40 + 600);
   }
+  if (!CreateFrameWindow(title, style & ~WS_VISIBLE, r, parent, context)) return FALSE;
+  if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+BOOL CFrameWnd::CreateFrameWindow(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, CCreateContext* context) {
   creating_ = context;
   bool deleted = false;
   deletedFlag_ = &deleted;
-  const BOOL made = CWnd::Create(title, style & ~WS_VISIBLE, r, parent, 0, context);
+  const BOOL made = CWnd::Create(title, style, rect, parent, 0, context);
   // A failed creation may have deleted the frame (PostNcDestroy); a self-owning frame that
   // failed is deleted either way.
   if (deleted) return FALSE;
@@ -182,7 +188,6 @@ BOOL CFrameWnd::Create(const std::string& title, DWORD style, const RECT* rect, 
     if (m_bAutoDelete) delete this;
     return FALSE;
   }
-  if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
   return TRUE;
 }
 

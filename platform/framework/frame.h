@@ -184,6 +184,9 @@ class CFrameWnd : public CWnd {
   // The client: the default makes a view of the context's class (id AFX_IDW_PANE_FIRST).
   virtual BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context);
   CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
+  // Makes the frame's window with the context for OnCreateClient. FALSE when it failed; a frame
+  // that owns itself is then gone.
+  BOOL CreateFrameWindow(const std::string& title, DWORD style, const RECT& rect, CWnd* parent, CCreateContext* context);
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   int OnCreate(CREATESTRUCT* cs) override;
   void OnClose() override;

@@ -370,17 +370,7 @@ BOOL CMDIChildWnd::Create(const std::string& title, DWORD style, const RECT* rec
   const RECT place = rect != nullptr ? *rect : parent->NewChildRect();
   m_strTitle = title;
   m_dwStyle = style | WS_CHILD;
-  creating_ = context;
-  bool deleted = false;
-  deletedFlag_ = &deleted;
-  const BOOL made = CWnd::Create(title, (style | WS_CHILD) & ~WS_VISIBLE, place, parent->GetMDIClient(), 0, context);
-  if (deleted) return FALSE;
-  deletedFlag_ = nullptr;
-  creating_ = nullptr;
-  if (!made) {
-    if (m_bAutoDelete) delete this;
-    return FALSE;
-  }
+  if (!CreateFrameWindow(title, (style | WS_CHILD) & ~WS_VISIBLE, place, parent->GetMDIClient(), context)) return FALSE;
   if (style & WS_VISIBLE) {
     SubWindow()->show();
     MDIActivate();

@@ -2,7 +2,9 @@
 // accelerators, documents through their templates, and the placement of child frames.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <cmath>
 
 #include "tests/platform/framework/frame_fixtures.h"
@@ -309,6 +311,32 @@ TEST_F(FrameTest, ClosingTheMainFrameAsksForEachModifiedDocumentInOrder) {
   EXPECT_EQ(TestDoc::live, 0);
   MSG m;
   EXPECT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the run loop ends";
+}
+
+TEST_F(FrameTest, APressActivatesTheViewsFrameAndAMaximizedChildKeepsTheMainTitle) {
+  CDocument* a = Gallery()->OpenDocumentFile(nullptr);
+  CDocument* b = Gallery()->OpenDocumentFile(nullptr);
+  ASSERT_EQ(main->MDIGetActive(), FrameOf(b));
+  QWidget* target = ViewOf(a)->ClientWidget();
+  const QPointF local(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, target->mapToGlobal(local), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+  PumpWaitingMessages();
+  EXPECT_EQ(main->MDIGetActive(), FrameOf(a));
+  EXPECT_EQ(FrameOf(a)->GetActiveView(), ViewOf(a));
+  EXPECT_EQ(main->GetActiveDocument(), a);
+
+  const std::string title = main->GetWidget()->windowTitle().toStdString();
+  FrameOf(a)->MDIMaximize();
+  PumpWaitingMessages();
+  BOOL maximized = FALSE;
+  EXPECT_EQ(main->MDIGetActive(&maximized), FrameOf(a));
+  EXPECT_TRUE(maximized);
+  EXPECT_EQ(main->GetWidget()->windowTitle().toStdString(), title) << "Qt adds nothing to the main title";
+  a->OnCloseDocument();
+  b->OnCloseDocument();
 }
 
 TEST_F(FrameTest, TheSessionsEndAsksTheMainWindow) {
