@@ -20,6 +20,13 @@ class ProjectsTest : public ShellTest {
     InstallGalleryDocumentHooks();
     Remembered() = RememberedProject{};
   }
+  void TearDown() override {
+    // The windows left open go with their documents.
+    for (CDocTemplate* t : {App().galleryTemplate, App().timelineTemplate}) {
+      if (t != nullptr) t->CloseAllDocuments(TRUE);
+    }
+    ShellTest::TearDown();
+  }
   // An empty gallery file of its own.
   std::string Gallery(const std::string& name) {
     const std::string path = files_.file(name);
