@@ -4,6 +4,7 @@
 #include <Magick++.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -125,24 +126,37 @@ std::string DetectFormat(const std::string& b, const std::string& path) {
 
 int DecodePicture(const std::string& bytes, const std::string& format, bool ping, Picture* out) {
   InitOnce();
+  MagickLib::ImageInfo* info = MagickLib::CloneImageInfo(nullptr);
+  if (info == nullptr) return -3;
+  // The coder is the one chosen, affirmed: without that the library looks for magic numbers in the
+  // bytes and would decode a file of any of its formats, some through external programs.
+  std::snprintf(info->filename, sizeof info->filename, "%s:", format.c_str());
+  std::snprintf(info->magick, sizeof info->magick, "%s", format.c_str());
+  info->affirm = 1;
+  // Only the first picture of a file is decoded (pages, animation frames); Photo CD's first
+  // picture is its base resolution (768 x 512), the fourth of its pyramid.
+  info->subimage = format == "PCD" ? 3 : 0;
+  info->subrange = 1;
+  MagickLib::ExceptionInfo exception;
+  MagickLib::GetExceptionInfo(&exception);
+  MagickLib::Image* image = ping ? MagickLib::PingBlob(info, bytes.data(), bytes.size(), &exception)
+                                 : MagickLib::BlobToImage(info, bytes.data(), bytes.size(), &exception);
+  const MagickLib::ExceptionType severity = exception.severity;
+  MagickLib::DestroyExceptionInfo(&exception);
+  MagickLib::DestroyImageInfo(info);
+  // A damaged file is refused, not shown half-decoded; other warnings (unknown tags, ...) leave a
+  // good image.
+  if (image == nullptr || severity >= MagickLib::ErrorException || severity == MagickLib::CorruptImageWarning) {
+    if (image != nullptr) MagickLib::DestroyImageList(image);
+    return severity == MagickLib::ResourceLimitError ? -3 : -2;
+  }
+  if (image->next != nullptr) {
+    image->next->previous = nullptr;
+    MagickLib::DestroyImageList(image->next);
+    image->next = nullptr;
+  }
   try {
-    Magick::Blob blob(bytes.data(), bytes.size());
-    Magick::Image img;
-    img.magick(format);
-    // Only the first picture of a file is decoded (pages, animation frames); Photo CD's first
-    // picture is its base resolution (768 x 512), the fourth of its pyramid.
-    img.subImage(format == "PCD" ? 3 : 0);
-    img.subRange(1);
-    try {
-      if (ping)
-        img.ping(blob);
-      else
-        img.read(blob);
-    } catch (const Magick::WarningCorruptImage&) {
-      return -2;  // a damaged file is refused, not shown half-decoded
-    } catch (const Magick::Warning&) {
-      // other warnings (unknown tags, ...) leave a good image
-    }
+    Magick::Image img(image);
     if (!img.isValid() || img.columns() == 0 || img.rows() == 0) return -2;
     return PictureFromImage(img, ping, out);
   } catch (const Magick::ErrorResourceLimit&) {

@@ -228,6 +228,28 @@ TEST_F(ImageLibTest, BadBitmapsAreRefused) {
   EXPECT_LT(ImgFromDib(nullptr), 0);
 }
 
+// A file is decoded only by the coder its name and first bytes chose: bytes that another of the
+// library's formats claims (ILBM, whose coder runs an external program; JPEG XL) are a bad file, and
+// no program runs.
+TEST_F(ImageLibTest, OtherFormatsHiddenInAFileAreNotDecoded) {
+  const std::string bin = dir_.file("bin");
+  MakeDirectories(bin);
+  const std::string marker = dir_.file("ran");
+  const std::string tool = dir_.write("bin/ilbmtoppm", "#!/bin/sh\ntouch '" + marker + "'\nexit 1\n");
+  ASSERT_EQ(std::system(("chmod +x '" + tool + "'").c_str()), 0);
+  const char* oldPath = std::getenv("PATH");
+  ScopedEnv path("PATH", bin + ":" + (oldPath != nullptr ? oldPath : "/usr/bin:/bin"));
+  const std::string ilbm("FORM\0\0\0\x40ILBMBMHD\0\0\0\x14\0\x10\0\x10\0\0\0\0\x01\0\0\0\0\0\0\0\x10\x10", 36);
+  const std::string jxl("\xff\x0a\xfa\x7f\0\0\0\0\0\0\0\0", 12);
+  for (const std::string& name : {std::string("a.tga"), std::string("b.pct"), std::string("c.lbm")}) {
+    for (const std::string& bytes : {ilbm, jxl}) {
+      SCOPED_TRACE(name);
+      EXPECT_LT(ImgLoad(dir_.write(name, bytes + std::string(64, '\0'))), 0);
+    }
+  }
+  EXPECT_FALSE(FileExists(marker)) << "the ILBM coder ran its external program";
+}
+
 TEST_F(ImageLibTest, StaleAndUnknownHandlesFailCleanly) {
   auto dib = MakeDib24(2, 2, Pattern);
   const IMGHANDLE img = ImgFromDib(dib.data(), dib.size());
