@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <set>
 
@@ -145,6 +146,22 @@ TEST_F(StartupTest, WithoutSettingsTheDefaultsHoldAndNoSplashShows) {
   EXPECT_EQ(ReadFileBytes(SettingsPath("qnwin.log")), "");
   // No placeholder picture beside the test program.
   for (const PlaceholderImage& image : app_->PlaceholderImages()) EXPECT_EQ(image.dib, nullptr);
+}
+
+TEST_F(StartupTest, TheWaveHandlerIsRegisteredAndAFailedRegistrationIsReportedOnce) {
+  Start();
+  std::string value;
+  ASSERT_TRUE(RegistryGetValue(HKEY_CLASSES_ROOT, "CLSID\\{00020003-0000-0000-C000-000000000046}\\InprocServer", value));
+  EXPECT_EQ(value, "wavefile.dll");
+}
+
+TEST_F(StartupTest, AStoreThatCannotBeWrittenIsReportedAndStartUpGoesOn) {
+  // A folder where the registry store's file would be.
+  std::filesystem::create_directories(SettingsPath("registry.ini"));
+  user_.ExpectBox("Fail to register custom wave stream!");
+  CMainFrame& frame = Start();
+  EXPECT_EQ(frame.GetWindowText(), "Clipwright Orlo");
+  EXPECT_EQ(user_.messages().shown().size(), 1u);
 }
 
 TEST_F(StartupTest, ExitWritesTheSettingsAndReleasesWhatStartUpTook) {
