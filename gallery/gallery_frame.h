@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/framework/mdi.h"
-#include "platform/framework/scroll_view.h"
+#include "gallery/gallery_view.h"
 
 class CGalFrame : public CMDIChildWnd {
  public:
@@ -13,13 +13,4 @@ class CGalFrame : public CMDIChildWnd {
 
  protected:
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-};
-
-class CGalleryView : public CScrollView {
- public:
-  static constexpr const char* kRuntimeClassName = "CGalleryView";
-  static const CRuntimeClass* RuntimeClass();
-
- protected:
-  void OnInitialUpdate() override;
 };

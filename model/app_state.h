@@ -53,6 +53,11 @@ struct AppState {
   OutputSettings makeMovie;
   std::vector<CFilterPlugin> filterPlugins;
   std::string projectPath;  // the main window's project path; "" for none
+  // The gallery's pictures of clips: the marker ("picticon.brl" beside the program: show
+  // pictures of moving clips) and the placeholder DIBs (locked packed 24-bit, null when not
+  // loaded) "video.bmp" twice, "sequence.bmp" and "image.bmp", set by the application.
+  WORD pictureIconMarker = 0;
+  const BYTE* placeholderDibs[4] = {};
   AppHooks hooks;
 };
 
