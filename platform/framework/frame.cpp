@@ -498,6 +498,11 @@ void framework_detail::FillQtMenu(QMenu* qmenu, CMenu* popup, CFrameWnd* frame) 
       QMenu* qsub = qmenu->addMenu(qtText(text));
       qsub->menuAction()->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
       connectPopup(qsub, frame, sub->GetSafeHmenu(), i);
+      // A highlighted popup item names its position, with MF_POPUP.
+      const HMENU owner = popup->GetSafeHmenu();
+      QObject::connect(qsub->menuAction(), &QAction::hovered, qsub, [frame, i, owner] {
+        if (isLive(frame)) frame->HighlightMenuItem(i, MF_POPUP, CMenu::FromHandle(owner));
+      });
       continue;
     }
     const UINT id = popup->GetMenuItemID(static_cast<int>(i));

@@ -247,7 +247,8 @@ void CMDIFrameWnd::MDITile(UINT how) {
   client_->GetClientRect(&client);
   const int width = client.right;
   int height = client.bottom;
-  if (order.size() != ChildrenInZOrder().size()) height = std::max(1, height - 75);  // the icon row stays free
+  // The icon row stays free.
+  if (order.size() != ChildrenInZOrder().size()) height = std::max(1, height - GetSystemMetrics(SM_CYICONSPACING));
   const int r = std::max(1, static_cast<int>(std::floor(std::sqrt(static_cast<double>(count)))));
   const int c = count / r;
   const bool horizontal = (how & MDITILE_HORIZONTAL) != 0;

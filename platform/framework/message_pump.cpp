@@ -367,8 +367,10 @@ namespace framework_detail {
 
 UINT LiveKeyState() {
   if (QGuiApplication::instance() == nullptr) return 0;
-  const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-  const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+  return KeyStateOf(QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons());
+}
+
+UINT KeyStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   UINT s = 0;
   if (mods & Qt::ShiftModifier) s |= KS_SHIFT;
   if (mods & Qt::ControlModifier) s |= KS_CONTROL;

@@ -105,7 +105,8 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
                                                                                            : 0;
   if (vk == 0 && ch == 0) return;
   const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
-  framework_detail::QueueInput(owner_, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1, alt ? 0 : ch);
+  framework_detail::QueueInputWithState(owner_, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1, alt ? 0 : ch,
+                                       framework_detail::KeyStateOf(event->modifiers(), QGuiApplication::mouseButtons()));
 }
 
 namespace framework_detail {
@@ -133,7 +134,10 @@ void WindowWidget::keyReleaseEvent(QKeyEvent* event) {
   if (owner_ == nullptr || event->isAutoRepeat() || !framework_detail::AcceptsInput(owner_)) return;
   const UINT vk = framework_detail::VirtualKeyOf(event->key());
   const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
-  if (vk != 0) framework_detail::QueueInput(owner_, alt ? WM_SYSKEYUP : WM_KEYUP, vk, 1);
+  if (vk != 0) {
+    framework_detail::QueueInputWithState(owner_, alt ? WM_SYSKEYUP : WM_KEYUP, vk, 1, 0,
+                                         framework_detail::KeyStateOf(event->modifiers(), QGuiApplication::mouseButtons()));
+  }
 }
 
 namespace {
@@ -157,7 +161,8 @@ void routeMouse(UINT message, QMouseEvent* event, bool setCursorFirst) {
   if (setCursorFirst && CWnd::GetCapture() == nullptr) {
     framework_detail::QueueInput(target, WM_SETCURSOR, 0, static_cast<LPARAM>(MAKELONG(HTCLIENT, message)));
   }
-  framework_detail::QueueInput(target, message, flags, MakePointParam(local.x(), local.y()));
+  framework_detail::QueueInputWithState(target, message, flags, MakePointParam(local.x(), local.y()), 0,
+                                       framework_detail::KeyStateOf(event->modifiers(), event->buttons()));
 }
 
 }  // namespace

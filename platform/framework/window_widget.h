@@ -56,6 +56,8 @@ void PopModal(CWnd* window);
 CWnd* TopModal();
 // Puts a message from Qt's input into the queue.
 void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode = 0);
+// The KS_ flags of Qt's modifiers and buttons.
+UINT KeyStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 // The same with the held keys and buttons given (KS_ flags).
 void QueueInputWithState(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT charCode, UINT keyState);
 }  // namespace framework_detail

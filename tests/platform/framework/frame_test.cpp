@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -193,6 +194,41 @@ TEST_F(FrameTest, AcceleratorsReachTheirCommands) {
   PumpWaitingMessages();
   EXPECT_EQ(view->shiftHeld, (std::vector<bool>{true, false}));
   doc->OnCloseDocument();
+}
+
+TEST_F(FrameTest, KeysFromQtCarryTheirModifiers) {
+  CDocument* doc = Gallery()->OpenDocumentFile(nullptr);
+  ASSERT_NE(doc, nullptr);
+  std::vector<UINT> ran;
+  for (UINT id : {601u, 602u}) app->MapCommand(id, [&ran, id] { ran.push_back(id); });
+  QWidget* target = ViewOf(doc)->ClientWidget();
+  QKeyEvent altShiftD(QEvent::KeyPress, Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier, "D");
+  QApplication::sendEvent(target, &altShiftD);
+  QKeyEvent ctrlX(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier, QString(QChar(0x18)));
+  QApplication::sendEvent(target, &ctrlX);
+  QKeyEvent shiftDel(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+  QApplication::sendEvent(target, &shiftDel);
+  PumpWaitingMessages();
+  EXPECT_EQ(ran, (std::vector<UINT>{602, 601}));
+  EXPECT_EQ(ViewOf(doc)->keys, (std::vector<UINT>{VK_DELETE}));
+  EXPECT_EQ(ViewOf(doc)->shiftHeld, (std::vector<bool>{true}));
+  doc->OnCloseDocument();
+}
+
+TEST_F(FrameTest, APromptReachesAMessageBarOfAnyId) {
+  auto* frame = new CFrameWnd;
+  RECT r{0, 0, 300, 200};
+  ASSERT_TRUE(frame->Create("plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r));
+  CStatusBar bar;
+  ASSERT_TRUE(bar.Create(frame, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, 101));
+  const UINT one[] = {ID_SEPARATOR};
+  bar.SetIndicators(one, 1);
+  EXPECT_EQ(frame->GetMessageBar(), &bar);
+  frame->SetMessageText(kEditCmd);
+  EXPECT_EQ(bar.GetPaneText(0), "Act on the clip");
+  frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+  EXPECT_EQ(bar.GetPaneText(0), "Ready");
+  frame->DestroyWindow();
 }
 
 TEST_F(FrameTest, KeysTypedInDialogsFireNoAccelerator) {
