@@ -11,6 +11,7 @@
 #include "tests/platform/framework/frame_fixtures.h"
 #include "tests/platform/framework/framework_fixtures.h"
 #include "tests/support/scripted_frames.h"
+#include "platform/framework/splitter.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 
@@ -415,6 +416,45 @@ TEST_F(FrameTest, ViewsHearUpdatesButTheSender) {
   EXPECT_EQ(doc->GetViews().size(), 1u);
   doc->SetModifiedFlag(FALSE);
   doc->OnCloseDocument();
+}
+
+// A child frame whose client is a dynamic splitter of two rows, as the timeline windows have.
+class SplitChild : public CMDIChildWnd {
+ public:
+  CSplitterWnd splitter;
+
+ protected:
+  BOOL OnCreateClient(CREATESTRUCT*, CCreateContext* context) override {
+    return splitter.Create(this, 2, 1, SIZE{10, 10}, context);
+  }
+};
+
+TEST_F(FrameTest, ASplitChildFrameShowsTwoViewsOfItsDocument) {
+  auto* split = new CMultiDocTemplate(kTimeline, RuntimeClassOf<TestDoc>(), RuntimeClassOf<SplitChild>(), RuntimeClassOf<TestView>());
+  app->AddDocTemplate(split);
+  CDocument* doc = split->OpenDocumentFile(nullptr);
+  ASSERT_NE(doc, nullptr);
+  auto* frame = dynamic_cast<SplitChild*>(FrameOf(doc));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetActiveView(), frame->splitter.GetPane(0, 0));
+  RECT client;
+  frame->splitter.GetClientRect(&client);
+  DragSplitter(frame->splitter, client.bottom / 2);
+  ASSERT_EQ(doc->GetViews().size(), 2u);
+  EXPECT_EQ(FrameOf(doc), frame) << "both views in the one frame";
+  EXPECT_EQ(frame->GetWindowText(), "Timeline1") << "one frame: no number";
+  // Commands of either view reach the document; a press makes the pane the active view.
+  int saves = 0;
+  doc->MapCommand(kEditCmd, [&saves] { ++saves; });
+  CWnd* lower = frame->splitter.GetPane(1, 0);
+  lower->SendMessage(WM_MOUSEACTIVATE, 0, MAKELONG(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(frame->GetActiveView(), lower);
+  EXPECT_TRUE(ChooseMenuItem(*main, kEditCmd));
+  EXPECT_EQ(saves, 1);
+  // Closing the frame closes the document once.
+  frame->SendMessage(WM_CLOSE);
+  PumpWaitingMessages();
+  EXPECT_EQ(TestDoc::live, 0);
 }
 
 TEST_F(FrameTest, PlacementTileAndCascade) {

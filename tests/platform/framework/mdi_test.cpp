@@ -116,6 +116,26 @@ TEST_F(MdiTest, MinimizedChildrenAreIconsInTheBottomCells) {
   EXPECT_EQ(a->SubWindow()->geometry(), QRect(10, 20, 200, 150));
 }
 
+TEST_F(MdiTest, ArrangeIconsFillsTheCellsFromTheBottomLeft) {
+  Child* a = MakeChild(RECT{10, 20, 210, 170});
+  Child* b = MakeChild(RECT{30, 40, 230, 190});
+  Child* c = MakeChild(RECT{50, 60, 250, 210});
+  RECT client;
+  main->GetMDIClient()->GetClientRect(&client);
+  for (Child* ch : {a, b}) ch->ShowWindow(SW_MINIMIZE);
+  // Dragged somewhere else, the first icon leaves its cell.
+  a->IconWindow()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(5, 5));
+  a->IconWindow()->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(105, -95));
+  a->IconWindow()->SendMessage(WM_LBUTTONUP, 0, MakePointParam(105, -95));
+  EXPECT_EQ(a->IconWindow()->GetWidget()->pos(), QPoint(100, client.bottom - 75 - 100));
+  main->MDIIconArrange();
+  EXPECT_EQ(a->IconWindow()->GetWidget()->pos(), QPoint(0, client.bottom - 75));
+  EXPECT_EQ(b->IconWindow()->GetWidget()->pos(), QPoint(75, client.bottom - 75));
+  // Tiling leaves the icon row free.
+  main->MDITile(MDITILE_HORIZONTAL);
+  EXPECT_EQ(c->SubWindow()->geometry(), QRect(0, 0, client.right, client.bottom - 75));
+}
+
 TEST_F(MdiTest, PlacementsRoundTrip) {
   Child* a = MakeChild(RECT{10, 20, 210, 170});
   WINDOWPLACEMENT wp;
