@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "model/app_state.h"
@@ -260,8 +261,9 @@ bool ReadBody(TleCursor& in, CTestDoc* doc, WORD timeBase, TimelineLoader& loade
 
 bool SourceExists(const std::string& path) { return FileExists(path) || FileExists(path); }
 
-// Whether a clip's source is gone or changed.
-bool SourceMissing(TimelineEvent* clip) {
+// Whether a clip's source is gone or changed. `seen` remembers, for one pass over the list,
+// which paths exist: a timeline uses few files for many clips.
+bool SourceMissing(TimelineEvent* clip, std::unordered_map<std::string, bool>& seen) {
   const std::string& path = clip->fileInfo.path;
   if (clip->mediaType == kMediaImageSequence) {
     const ImageSequenceHeader* h = MediaHeaderOf<ImageSequenceHeader>(clip);
@@ -274,7 +276,9 @@ bool SourceMissing(TimelineEvent* clip) {
     }
     return false;
   }
-  if (!SourceExists(path)) return true;
+  auto found = seen.find(path);
+  if (found == seen.end()) found = seen.emplace(path, SourceExists(path)).first;
+  if (!found->second) return true;
   if (IsVideoFile(PathExtension(path)) && clip->mediaHeader == nullptr) return true;
   if (clip->sourceSize > 0) {
     const std::uint32_t expected = clip->sourceSize;
@@ -403,10 +407,11 @@ int CheckClipsAfterLoad(CTestDoc* doc, std::vector<std::string>* removedPaths) {
   TimelineEvent* list = doc->eventList;
   if (list == nullptr) return 0;
   std::vector<std::string> removed;
+  std::unordered_map<std::string, bool> seen;
   for (TimelineEvent* e = list; e != nullptr;) {
     TimelineEvent* next = e->timeNext;
     if (e->kind == kEventClipStart && e->trackType != kTrackTransition && e->movieRange == nullptr &&
-        SourceMissing(e)) {
+        SourceMissing(e, seen)) {
       removed.push_back(e->fileInfo.path);
       RemoveClip(doc, e);
     }
