@@ -267,6 +267,10 @@ class CTLEView : public CView {
   void ClearPressToolsInBothViews();
 };
 
+// Fills the call a gallery's release makes on the current timeline view (ends its clip-move
+// drag and repaints its timeline at once). The application calls it at start-up.
+void InstallTimelineGalleryDragHooks();
+
 // The other timeline view of the view's document: the first of the document's first two views
 // that is not this one, else nullptr.
 CTLEView* OtherView(const CTLEView* view);

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "model/app_state.h"
+#include "model/gallery_drag.h"
 #include "model/selected_clip.h"
 #include "model/test_doc.h"
 #include "platform/framework/application.h"
@@ -43,6 +44,19 @@ bool IsWindowOfClass(const CWnd* window, const char* className) {
 }
 
 CObject* CTLEView::CreateObject() { return new CTLEView; }
+
+void InstallTimelineGalleryDragHooks() {
+  GalleryDragHooksRef().endTimelineClipDrag = [] {
+    CTLEView* view = App().currentTimelineView;
+    if (view == nullptr) return;
+    view->drags.ClipMoveDrag = 0;
+    if (!view->IsCreated()) return;
+    RECT r;
+    GetTimelineRect(view, &r);
+    view->InvalidateRect(&r, TRUE);
+    view->UpdateWindow();
+  };
+}
 
 const CRuntimeClass* CTLEView::RuntimeClass() {
   static const CRuntimeClass rc{kRuntimeClassName, [] { return CreateObject(); }};

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "model/event_store.h"
+#include "model/gallery_drag.h"
 #include "model/selected_clip.h"
 #include "model/tle_file.h"
+#include "platform/framework/application.h"
 #include "platform/framework/cursors.h"
+#include "platform/framework/mdi.h"
 #include "platform/framework/message_pump.h"
 #include "platform/gdi/resources.h"
 #include "platform/win/clocks.h"
@@ -372,6 +375,66 @@ TEST_F(TimelineViewUiTest, TheClipCheckWaitsForTheDragAndReportsOnceAfterThePain
   EXPECT_EQ(head->trackNext->kind, kEventTrackEnd) << "removed by the next paint";
   PumpWaitingMessages();
   EXPECT_EQ(user.messages().shown().size(), 1u);
+}
+
+}  // namespace
+
+// The shell's timeline child frame, as the view finds it: by its class name.
+class CTestFrame : public CMDIChildWnd {};
+
+namespace {
+
+TEST_F(TimelineViewUiTest, FileCloseCancelledAtTheSaveQuestionKeepsTheWindowAndTheFlag) {
+  CWinApp winApp;
+  auto* main = new CMDIFrameWnd;
+  RECT r{0, 0, 1280, 900};
+  ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r));
+  winApp.m_pMainWnd = main;
+  CTestDoc* doc = MakeDoc("VXVA");
+  doc->SetTitle("Untitled.tle");
+  doc->SetModifiedFlag(TRUE);
+  CCreateContext context;
+  context.m_pNewViewClass = CTLEView::RuntimeClass();
+  context.m_pCurrentDoc = doc;
+  auto* frame = new CTestFrame;
+  RECT childRect{0, 0, 800, 600};
+  ASSERT_TRUE(frame->Create("Untitled.tle", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &childRect, main, &context));
+  PumpWaitingMessages();
+  auto* view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+  ASSERT_NE(view, nullptr);
+  frame->SetActiveView(view);
+  app->timelineOpen = 1;
+  {
+    ScriptedUser user;
+    user.messages().AnswerAll(IDCANCEL);
+    view->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+    PumpWaitingMessages();
+    ASSERT_FALSE(user.messages().shown().empty()) << "the save question was asked";
+  }
+  const auto& alive = AllWindows();
+  EXPECT_NE(std::find(alive.begin(), alive.end(), frame), alive.end()) << "the window stays";
+  EXPECT_EQ(app->timelineOpen, 1);
+  EXPECT_EQ(app->currentTimelineView, view);
+  doc->SetModifiedFlag(FALSE);
+  main->DestroyWindow();
+  PumpWaitingMessages();
+  EXPECT_EQ(app->timelineOpen, 0) << "cleared when the view is really destroyed";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelineViewUiTest, AGalleryReleaseEndsTheDropFeedbackOnTheCurrentView) {
+  InstallTimelineGalleryDragHooks();
+  CTLEView* view = OpenView(MakeDoc("VA"));
+  view->UpdateWindow();
+  view->drags.ClipMoveDrag = 1;
+  ASSERT_NE(GalleryDragHooksRef().endTimelineClipDrag, nullptr);
+  GalleryDragHooksRef().endTimelineClipDrag();
+  EXPECT_EQ(view->drags.ClipMoveDrag, 0);
+  EXPECT_FALSE(view->HasInvalidRegion()) << "repainted at once";
+  GalleryDragHooksRef() = GalleryDragHooks{};
 }
 
 }  // namespace
