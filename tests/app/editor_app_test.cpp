@@ -167,7 +167,10 @@ TEST_F(StartupTest, AStoreThatCannotBeWrittenIsReportedAndStartUpGoesOn) {
 TEST_F(StartupTest, ExitWritesTheSettingsAndReleasesWhatStartUpTook) {
   WriteIni("[Project]\nFile2:=/p/two.pj\n");
   const std::size_t blocks = memtest::LiveBlocks();
+  const int images = ImgLiveImages();
+  const std::size_t gdiObjects = GdiLiveObjectCount();
   CMainFrame& frame = Start();
+  EXPECT_GT(GdiLiveObjectCount(), gdiObjects);  // the placeholder thumbnails at least
   CColorDialog::GetSavedCustomColors()[3] = RGB(1, 2, 3);
   App().projectPath = "/p/open.pj";
   ASSERT_TRUE(ChooseMenuItem(frame, ID_APP_EXIT));
@@ -184,6 +187,8 @@ TEST_F(StartupTest, ExitWritesTheSettingsAndReleasesWhatStartUpTook) {
     }
   }
   EXPECT_EQ(memtest::LiveBlocks(), blocks);
+  EXPECT_EQ(ImgLiveImages(), images);
+  EXPECT_EQ(GdiLiveObjectCount(), gdiObjects);
   EXPECT_TRUE(AllWindows().empty());
 }
 
