@@ -5,7 +5,13 @@
 #include <algorithm>
 
 #include "app/main_frame.h"
+#include "gallery/confirm_all_dlg.h"
+#include "gallery/gallery_file_dlg.h"
+#include "gallery/gallery_caption.h"
+#include "gallery/gallery_document.h"
 #include "gallery/gallery_frame.h"
+#include "platform/framework/application.h"
+#include "platform/framework/cursors.h"
 #include "model/app_state.h"
 #include "model/test_doc.h"
 #include "platform/framework/doc_template.h"
@@ -139,8 +145,12 @@ int LoadProjectFile(CMainFrame* frame, const std::string& path) {
       continue;
     }
     if (record.type == kProjectGallery) {
-      CMDIChildWnd* child = OpenRecord(frame, App().galleryTemplate, record, "     " + PathFileName(record.path) + "     ");
+      CMDIChildWnd* child = OpenRecord(frame, App().galleryTemplate, record, "");
       if (child == nullptr) continue;
+      if (auto* doc = dynamic_cast<CTestDoc*>(child->GetActiveDocument())) {
+        UpdateDocumentGalleryCaption(doc);
+        child->SetWindowText(GalleryCaption(doc->GetTitle()));
+      }
       App().currentGalleryView = dynamic_cast<CGalleryView*>(child->GetActiveView());
       ++galleries;
     } else {
@@ -208,4 +218,234 @@ int CloseProjectWindows(CMainFrame* frame) {
   App().timelineOpen = 0;
   SetProjectPath(frame, "");
   return 1;
+}
+
+namespace {
+
+constexpr UINT kFileCannotBeRead = 61425;
+
+std::vector<CTestDoc*> Documents(CMainFrame* frame) {
+  std::vector<CTestDoc*> docs;
+  for (const DocumentWindow& w : DocumentWindows(frame)) {
+    if (w.doc != nullptr && std::find(docs.begin(), docs.end(), w.doc) == docs.end()) docs.push_back(w.doc);
+  }
+  return docs;
+}
+
+bool NeedsSaving(const CTestDoc* doc) { return doc->IsModified() || doc->noFileYet != 0 || doc->GetPathName().empty(); }
+
+// Closes the open timeline window; false when it stays.
+bool CloseTimelineWindow(CMainFrame* frame) {
+  for (const DocumentWindow& w : DocumentWindows(frame)) {
+    if (w.doc != nullptr && w.doc->IsTimelineDocument()) w.frame->SendMessage(WM_CLOSE, 0, 0);
+  }
+  if (!HasTimelineWindow(frame)) {
+    App().timelineOpen = 0;
+    return true;
+  }
+  return false;
+}
+
+// The gallery's title by its file (or its untitled number) and its frame's caption.
+void Caption(CDocument* doc) {
+  auto* gallery = dynamic_cast<CTestDoc*>(doc);
+  if (gallery == nullptr) return;
+  UpdateDocumentGalleryCaption(gallery);
+  if (CFrameWnd* f = FrameOfDocument(doc)) f->SetWindowText(GalleryCaption(gallery->GetTitle()));
+}
+
+void UntitledProject(CMainFrame* frame) {
+  if (App().projectPath.empty()) SetProjectPath(frame, kUntitledProject);
+}
+
+CDocument* NewGallery(CMainFrame* frame) {
+  CWaitCursor wait;
+  CDocument* doc = App().galleryTemplate != nullptr ? App().galleryTemplate->OpenDocumentFile(nullptr) : nullptr;
+  if (doc == nullptr) return nullptr;
+  Caption(doc);
+  if (CFrameWnd* f = FrameOfDocument(doc)) App().currentGalleryView = dynamic_cast<CGalleryView*>(f->GetActiveView());
+  UntitledProject(frame);
+  return doc;
+}
+
+CDocument* NewTimeline(CMainFrame* frame) {
+  if (App().timelineOpen && !CloseTimelineWindow(frame)) return nullptr;
+  CDocument* doc = App().timelineTemplate != nullptr ? App().timelineTemplate->OpenDocumentFile(nullptr) : nullptr;
+  if (doc != nullptr) UntitledProject(frame);
+  return doc;
+}
+
+}  // namespace
+
+void RestoreModifiedFlags(CMainFrame* frame) {
+  for (CTestDoc* doc : Documents(frame)) {
+    if (doc->handled == 1) doc->SetModifiedFlag(TRUE);
+  }
+}
+
+int SaveAllDocuments(CMainFrame* frame, bool saveAs) {
+  for (CTestDoc* doc : Documents(frame)) {
+    if (!NeedsSaving(doc)) continue;
+    if (!doc->DoFileSave()) return 0;
+    doc->handled = 1;
+  }
+  return SaveProjectFile(frame, saveAs);
+}
+
+int PromptSaveProject(CMainFrame* frame, int mode) {
+  if (mode == 0) {
+    if (!IsProjectModified(frame)) return 1;
+    const std::string name = App().projectPath.empty() ? std::string(kUntitledProject) : App().projectPath;
+    const int answer = AfxMessageBox("\"" + name + "\" has been changed, save it?", MB_YESNOCANCEL);
+    if (answer == IDCANCEL) return 0;
+    if (answer == IDNO) return 2;
+  }
+  const std::vector<CTestDoc*> docs = Documents(frame);
+  for (CTestDoc* doc : docs) doc->handled = 0;
+  for (CTestDoc* doc : docs) {
+    if (!NeedsSaving(doc)) continue;
+    CConfirmAllDlg question(frame);
+    question.mode = CConfirmAllDlg::kSaveQuestion;
+    question.name = doc->GetTitle();
+    question.DoModal();
+    switch (question.result) {
+      case CConfirmAllDlg::kYes:
+        if (!doc->DoFileSave()) {
+          RestoreModifiedFlags(frame);
+          return 0;
+        }
+        doc->handled = 1;
+        break;
+      case CConfirmAllDlg::kNo:
+        doc->handled = 1;
+        doc->SetModifiedFlag(FALSE);
+        break;
+      case CConfirmAllDlg::kYesToAll: {
+        const int saved = SaveAllDocuments(frame, mode == 2);
+        if (!saved) RestoreModifiedFlags(frame);
+        return saved;
+      }
+      default:
+        RestoreModifiedFlags(frame);
+        return 0;
+    }
+  }
+  const int saved = SaveProjectFile(frame, mode == 2);
+  if (!saved) RestoreModifiedFlags(frame);
+  return saved;
+}
+
+void OnNewGallery(CMainFrame* frame) {
+  if (TooManyGalleries(frame)) {
+    AfxMessageBox(LoadStringText(kTooManyGalleriesStringId), MB_OK);
+    return;
+  }
+  NewGallery(frame);
+}
+
+void OnNewTimeline(CMainFrame* frame) { NewTimeline(frame); }
+
+void OnOpenGallery(CMainFrame* frame) {
+  if (TooManyGalleries(frame)) {
+    AfxMessageBox(LoadStringText(kTooManyGalleriesStringId), MB_OK);
+    return;
+  }
+  CGalleryFileDlg dialog(TRUE, frame);
+  dialog.m_title = "Open Gallery File";
+  if (dialog.DoModal() != IDOK) return;
+  const std::string path = dialog.GetPathName();
+  if (!HasExtension(path, ".gy")) {
+    AfxMessageBox("Wrong File Type", MB_OK);
+    return;
+  }
+  CWaitCursor wait;
+  CDocument* doc = App().galleryTemplate != nullptr ? App().galleryTemplate->OpenDocumentFile(path.c_str()) : nullptr;
+  if (doc == nullptr) return;
+  Caption(doc);
+  if (CFrameWnd* f = FrameOfDocument(doc)) App().currentGalleryView = dynamic_cast<CGalleryView*>(f->GetActiveView());
+  UntitledProject(frame);
+}
+
+void OnOpenTimeline(CMainFrame* frame) {
+  CFileDialog dialog(TRUE, "tle", "*.tle", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.tle | *.tle ||", frame);
+  dialog.m_title = "Open Timeline File";
+  if (dialog.DoModal() != IDOK) return;
+  const std::string path = dialog.GetPathName();
+  if (!HasExtension(path, ".tle")) {
+    AfxMessageBox("Wrong File Type", MB_OK);
+    return;
+  }
+  if (App().timelineOpen && !CloseTimelineWindow(frame)) return;
+  CWaitCursor wait;
+  if (App().timelineTemplate != nullptr && App().timelineTemplate->OpenDocumentFile(path.c_str()) != nullptr) {
+    UntitledProject(frame);
+  }
+}
+
+void OnNewProject(CMainFrame* frame) {
+  if (PromptSaveProject(frame, 0) == 0) return;
+  // Windows that refused to close stay, and so does the project.
+  if (!CloseProjectWindows(frame)) return;
+  CWaitCursor wait;
+  CDocument* gallery = NewGallery(frame);
+  NewTimeline(frame);
+  frame->MDITile(MDITILE_HORIZONTAL);
+  SetProjectPath(frame, kUntitledProject);
+  if (gallery != nullptr) {
+    if (CFrameWnd* f = FrameOfDocument(gallery)) frame->MDIActivate(f);
+  }
+}
+
+void OnLoadProject(CMainFrame* frame) {
+  if (PromptSaveProject(frame, 0) == 0 || CloseProjectWindows(frame) == 0) return;
+  CFileDialog dialog(TRUE, "pj", "*.pj", OFN_HIDEREADONLY, "*.pj | *.pj | *.PJ | *.PJ ||", frame);
+  dialog.m_title = "Open Project File";
+  if (dialog.DoModal() != IDOK) return;
+  CWaitCursor wait;
+  const std::string path = dialog.GetPathName();
+  if (!LoadProjectFile(frame, path)) {
+    AfxMessageBox(LoadStringText(kFileCannotBeRead), MB_OK);
+    return;
+  }
+  NoteRecentProject(frame->Recent(), path);
+}
+
+void OnCloseProject(CMainFrame* frame) {
+  if (PromptSaveProject(frame, 0) != 0) CloseProjectWindows(frame);
+}
+
+void OnOpenRecentProject(CMainFrame* frame, int k) {
+  if (k < 1 || k > 4) return;
+  const std::string path = frame->Recent()[static_cast<std::size_t>(k - 1)];
+  // A project that cannot be read changes nothing.
+  std::vector<ProjectRecord> records;
+  if (path.empty() || !ReadProjectFile(path, &records)) {
+    AfxMessageBox(LoadStringText(kFileCannotBeRead), MB_OK);
+    return;
+  }
+  if (PromptSaveProject(frame, 0) == 0 || CloseProjectWindows(frame) == 0) return;
+  MoveRecentProjectToTop(frame->Recent(), k);
+  CWaitCursor wait;
+  LoadProjectFile(frame, path);
+}
+
+void InstallProjectCommands(CMainFrame* frame) {
+  frame->MapCommand(ID_NEW_PROJECT, [frame] { OnNewProject(frame); });
+  frame->MapCommand(ID_LOAD_PROJECT, [frame] { OnLoadProject(frame); });
+  frame->MapCommand(ID_SAVE_PROJECT, [frame] { PromptSaveProject(frame, 1); });
+  frame->MapCommand(ID_SAVE_PROJECT_AS, [frame] { PromptSaveProject(frame, 2); });
+  frame->MapCommand(ID_CLOSE_PROJECT, [frame] { OnCloseProject(frame); });
+  frame->MapCommandRange(kFirstRecentProjectId, kFirstRecentProjectId + 3,
+                         [frame](UINT id) { OnOpenRecentProject(frame, static_cast<int>(id - kFirstRecentProjectId) + 1); });
+  frame->MapCommand(ID_NEW_GALLERY, [frame] { OnNewGallery(frame); });
+  frame->MapCommand(ID_NEW_TIMELINE, [frame] { OnNewTimeline(frame); });
+  frame->MapCommand(ID_OPEN_GALLERY, [frame] { OnOpenGallery(frame); });
+  frame->MapCommand(ID_OPEN_TIMELINE, [frame] { OnOpenTimeline(frame); });
+  for (UINT id : {ID_SAVE_PROJECT, ID_SAVE_PROJECT_AS, ID_CLOSE_PROJECT}) {
+    frame->MapUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(!App().projectPath.empty()); });
+  }
+  ProjectQuestion() = [](int mode) {
+    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return main != nullptr ? PromptSaveProject(main, mode) : 1;
+  };
 }

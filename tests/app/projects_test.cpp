@@ -84,7 +84,7 @@ TEST_F(ProjectsTest, SavedProjectListsTitledWindowsTopFirstAndLoadsThemBack) {
   EXPECT_EQ(App().projectPath, project);
   EXPECT_EQ(IsProjectModified(&frame), 0);
   for (const DocumentWindow& w : back) {
-    const std::string name = PathFileName(w.doc->GetPathName());
+    const std::string name = ToUpperAscii(PathFileName(w.doc->GetPathName()));
     EXPECT_EQ(w.frame->GetWindowText(), "     " + name + "     ");
     const auto it = std::find_if(records.begin(), records.end(), [&](const ProjectRecord& r) { return r.path == w.doc->GetPathName(); });
     ASSERT_NE(it, records.end());
@@ -139,6 +139,132 @@ TEST_F(ProjectsTest, AWrongExtensionKeepsTheProjectPath) {
   EXPECT_EQ(SaveProjectFile(&frame, true), 0);
   EXPECT_EQ(App().projectPath, kUntitledProject);
   EXPECT_EQ(ReadFileBytes(notes), "mine");
+}
+
+}  // namespace
+
+#include "app/projects.h"
+#include "gallery/confirm_all_dlg.h"
+#include "model/event_store.h"
+#include "model/text_block.h"
+#include "model/timeline_index.h"
+
+namespace {
+
+int Count(CMainFrame& frame, bool galleries) {
+  int n = 0;
+  for (const DocumentWindow& w : DocumentWindows(&frame)) {
+    n += (galleries ? w.doc->IsGalleryDocument() : w.doc->IsTimelineDocument()) ? 1 : 0;
+  }
+  return n;
+}
+
+TEST_F(ProjectsTest, NewProjectMakesAGalleryAndATimeline) {
+  CMainFrame& frame = Start();
+  OnNewProject(&frame);
+  ASSERT_EQ(Count(frame, true), 1);
+  ASSERT_EQ(Count(frame, false), 1);
+  EXPECT_EQ(App().projectPath, kUntitledProject);
+  EXPECT_EQ(frame.GetWindowText(), MainTitleFor(kUntitledProject));
+  EXPECT_EQ(App().timelineOpen, 1);
+  CTestDoc* timeline = nullptr;
+  CTestDoc* gallery = nullptr;
+  for (const DocumentWindow& w : DocumentWindows(&frame)) (w.doc->IsTimelineDocument() ? timeline : gallery) = w.doc;
+  EXPECT_EQ(gallery->GetTitle(), "Untitled1.gy");
+  EXPECT_EQ(FrameOfDocument(gallery)->GetWindowText(), "     Untitled1.gy     ");
+  EXPECT_EQ(timeline->GetTitle(), "Untitled.tle");
+  int tracks = 0;
+  for (const TimelineEvent* e = timeline->eventList; e != nullptr; e = e->timeNext) tracks += e->kind == kEventTrackHead;
+  EXPECT_EQ(tracks, 9);
+  int indexes = 0;
+  for (const IndexEntry* e = timeline->timelineIndex; e != nullptr; e = e->next) {
+    ++indexes;
+    EXPECT_EQ(TextBlockString(e->number), "1");
+  }
+  EXPECT_EQ(indexes, 1);
+  // The gallery is active.
+  EXPECT_EQ(frame.MDIGetActive()->GetActiveDocument(), gallery);
+}
+
+TEST_F(ProjectsTest, LimitsOfGalleriesAndTheOneTimeline) {
+  CMainFrame& frame = Start();
+  for (int i = 0; i < 10; ++i) OnNewGallery(&frame);
+  EXPECT_EQ(Count(frame, true), 10);
+  user_.ExpectBox("Too Many Galleries Already Opened");
+  OnNewGallery(&frame);
+  user_.ExpectBox("Too Many Galleries Already Opened");
+  OnOpenGallery(&frame);
+  EXPECT_EQ(Count(frame, true), 10);
+  OnNewTimeline(&frame);
+  ASSERT_EQ(Count(frame, false), 1);
+  // Its close refused (its own save question cancelled): no second timeline, and no new project.
+  for (const DocumentWindow& w : DocumentWindows(&frame)) {
+    if (w.doc->IsTimelineDocument()) w.doc->SetModifiedFlag(TRUE);
+  }
+  user_.messages().AnswerAll(IDCANCEL);
+  OnNewTimeline(&frame);
+  EXPECT_EQ(Count(frame, false), 1);
+  const std::size_t before = DocumentWindows(&frame).size();
+  OnNewProject(&frame);
+  EXPECT_EQ(DocumentWindows(&frame).size() <= before, true);
+  EXPECT_EQ(Count(frame, false), 1);
+  EXPECT_EQ(App().timelineOpen, 1);
+  for (const DocumentWindow& w : DocumentWindows(&frame)) w.doc->SetModifiedFlag(FALSE);
+}
+
+TEST_F(ProjectsTest, TheProjectQuestion) {
+  CMainFrame& frame = Start();
+  ASSERT_NE(Open(Gallery("a.gy")), nullptr);
+  App().projectPath = kUntitledProject;
+  CTestDoc* doc = DocumentWindows(&frame)[0].doc;
+  doc->SetModifiedFlag(TRUE);
+  {
+    SCOPED_TRACE("No");
+    user_.ExpectBox("\"Untitled.pj\" has been changed, save it?", IDNO);
+    EXPECT_EQ(PromptSaveProject(&frame, 0), 2);
+    EXPECT_TRUE(doc->IsModified());
+  }
+  {
+    SCOPED_TRACE("Cancel");
+    user_.ExpectBox("\"Untitled.pj\" has been changed, save it?", IDCANCEL);
+    EXPECT_EQ(PromptSaveProject(&frame, 0), 0);
+  }
+  {
+    SCOPED_TRACE("Yes, then No for the document, then the project's name");
+    user_.ExpectBox("\"Untitled.pj\" has been changed, save it?", IDYES);
+    user_.OnDialog(kConfirmAllDialogTemplate, [](CDialog& d) {
+      EXPECT_EQ(d.GetDlgItemText(kConfirmAllText), "Would you like to save the changes in the \"a.gy\" ?");
+      ClickButton(d, kConfirmAllNo);
+    });
+    const std::string project = files_.file("q.pj");
+    user_.ChooseFile(project);
+    EXPECT_EQ(PromptSaveProject(&frame, 0), 1);
+    EXPECT_EQ(doc->handled, 1);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(App().projectPath, project);
+    EXPECT_EQ(IsProjectModified(&frame), 0);
+  }
+  {
+    SCOPED_TRACE("Cancel at the document puts the modified flags back");
+    doc->SetModifiedFlag(TRUE);
+    user_.ExpectBox("\"" + App().projectPath + "\" has been changed, save it?", IDYES);
+    user_.OnDialog(kConfirmAllDialogTemplate, [](CDialog& d) { ClickButton(d, kConfirmAllCancel); });
+    EXPECT_EQ(PromptSaveProject(&frame, 0), 0);
+    EXPECT_TRUE(doc->IsModified());
+    doc->SetModifiedFlag(FALSE);
+  }
+}
+
+TEST_F(ProjectsTest, AMissingRecentProjectChangesNothing) {
+  CMainFrame& frame = Start();
+  ASSERT_NE(Open(Gallery("a.gy")), nullptr);
+  App().projectPath = kUntitledProject;
+  frame.Recent() = {files_.file("gone.pj"), "", "", ""};
+  user_.ExpectBox("File can NOT be read");
+  OnOpenRecentProject(&frame, 1);
+  EXPECT_EQ(DocumentWindows(&frame).size(), 1u);
+  EXPECT_EQ(frame.Recent()[0], files_.file("gone.pj"));
+  EXPECT_EQ(App().projectPath, kUntitledProject);
 }
 
 }  // namespace
