@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "gallery/gallery_frame.h"
 #include "gallery/gallery_open.h"
 #include "model/app_state.h"
+#include "model/gallery_entry.h"
 #include "model/test_doc.h"
 #include "platform/framework/application.h"
 #include "platform/framework/mdi.h"
@@ -130,6 +134,43 @@ class ViewTest : public ::testing::Test {
     view->Invalidate(TRUE);
     view->UpdateWindow();
     return *view->BackingImage();
+  }
+
+  // A mouse event on the view's client area at a client point, through Qt as the user makes it.
+  static void Mouse(CGalleryView* view, QEvent::Type type, POINT at, Qt::KeyboardModifiers keys = Qt::NoModifier,
+                    Qt::MouseButtons buttons = Qt::LeftButton) {
+    QWidget* widget = view->ClientWidget();
+    const QPointF local(at.x, at.y);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    if (type == QEvent::MouseButtonRelease) buttons = Qt::NoButton;
+    QMouseEvent e(type, local, widget->mapToGlobal(local), button, buttons, keys);
+    QApplication::sendEvent(widget, &e);
+    PumpWaitingMessages();
+  }
+  // A point inside the name strip of a clip (window coordinates).
+  static POINT OnName(CGalleryView* v, int index) {
+    const CPoint o = v->CellOrigin(index);
+    const CPoint scroll = v->GetScrollPosition();
+    return POINT{o.x + v->cellWidth / 2 - scroll.x, o.y + v->cellHeight + v->strip1 / 2 - scroll.y};
+  }
+  static POINT OnPicture(CGalleryView* v, int index) {
+    const CPoint o = v->CellOrigin(index);
+    const CPoint scroll = v->GetScrollPosition();
+    return POINT{o.x + v->cellWidth / 2 - scroll.x, o.y + v->cellHeight / 2 - scroll.y};
+  }
+  static void Click(CGalleryView* v, POINT at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Mouse(v, QEvent::MouseButtonPress, at, keys);
+    Mouse(v, QEvent::MouseButtonRelease, at, keys);
+  }
+  // The clips' file names in list order.
+  static std::vector<std::string> Names(GalleryEntry* root) {
+    std::vector<std::string> names;
+    for (GalleryEntry* c = root->firstChild->next; c != nullptr; c = c->next) {
+      std::string n;
+      GetEntryFileName(c, &n);
+      names.push_back(n);
+    }
+    return names;
   }
 
   TempDir dir;
