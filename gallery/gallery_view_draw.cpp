@@ -31,11 +31,11 @@ struct Cell {
 
 void DrawKindDots(const Cell& c, COLORREF colour) {
   CBrush dot(colour);
-  CBrush* old = c.dc->SelectObject(&dot);
+  CGdiObject* old = c.dc->SelectObject(static_cast<CGdiObject*>(&dot));
   c.dc->Ellipse(c.x + 2, c.y + 2, c.x + 7, c.y + 7);
   if (c.clip->notAccessible != 0) {
     CBrush black(RGB(0, 0, 0));
-    c.dc->SelectObject(&black);
+    c.dc->SelectObject(static_cast<CGdiObject*>(&black));
     c.dc->Ellipse(c.x + c.w - 7, c.y + 2, c.x + c.w - 2, c.y + 7);
   }
   c.dc->SelectObject(old);
@@ -90,7 +90,7 @@ int DrawVideoThumbnail(const Cell& c) {
     if (bitmap.LoadBitmap(kBitmaps[slot])) {
       CDC memory;
       memory.CreateCompatibleDC(c.dc);
-      CBitmap* old = memory.SelectObject(&bitmap);
+      CGdiObject* old = memory.SelectObject(static_cast<CGdiObject*>(&bitmap));
       const SIZE size = bitmap.GetSize();
       c.dc->StretchBlt(left, top, c.dw, c.dh, &memory, 0, 0, size.cx, size.cy, SRCCOPY);
       memory.SelectObject(old);
@@ -107,7 +107,7 @@ void DrawMissingThumbnail(const Cell& c) {
   if (bitmap.LoadBitmap(103)) {
     CDC memory;
     memory.CreateCompatibleDC(c.dc);
-    CBitmap* old = memory.SelectObject(&bitmap);
+    CGdiObject* old = memory.SelectObject(static_cast<CGdiObject*>(&bitmap));
     const SIZE size = bitmap.GetSize();
     c.dc->StretchBlt(c.x + 10, c.y + 10, c.w - 20, c.h - 20, &memory, 0, 0, size.cx, size.cy, SRCCOPY);
     memory.SelectObject(old);
@@ -266,7 +266,7 @@ void CGalleryView::OnDraw(CDC* dc) {
   std::strncpy(lf.lfFaceName, "Arial", sizeof(lf.lfFaceName) - 1);
   CFont font;
   font.CreateFontIndirect(&lf);
-  CFont* oldFont = dc->SelectObject(&font);
+  CGdiObject* oldFont = dc->SelectObject(static_cast<CGdiObject*>(&font));
   dc->SetTextAlign(TA_CENTER | TA_BOTTOM);
   dc->SetBkMode(TRANSPARENT);
   CTestDoc* doc = GetGalleryDocument();
