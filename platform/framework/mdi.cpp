@@ -1,5 +1,6 @@
 #include "platform/framework/mdi.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -899,4 +900,20 @@ int CMDIChildWnd::ReleaseDC(CDC* dc) {
   return 1;
 }
 
-void installNonClientFilter(CMDIChildWnd* frame, QMdiSubWindow* sub) { sub->installEventFilter(new NonClientFilter(frame, sub)); }
+void installNonClientFilter(CMDIChildWnd* frame, QMdiSubWindow* sub) {
+  sub->installEventFilter(new NonClientFilter(frame, sub));
+  if (framework_detail::nonClientRelease == nullptr) {
+    framework_detail::nonClientRelease = [](QPoint global) {
+      for (QWidget* w = QApplication::widgetAt(global); w != nullptr; w = w->parentWidget()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(w);
+        if (sub == nullptr) continue;
+        auto* child = dynamic_cast<CMDIChildWnd*>(WindowFromWidget(sub));
+        const QPoint at = sub->mapFromGlobal(global);
+        if (child == nullptr || sub->widget() == nullptr || sub->widget()->geometry().contains(at)) return false;
+        framework_detail::QueueInput(child, WM_NCLBUTTONUP, child->NonClientHitTest(at), MakePointParam(global.x(), global.y()));
+        return true;
+      }
+      return false;
+    };
+  }
+}

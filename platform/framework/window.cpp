@@ -58,7 +58,7 @@ CWnd* windowAt(const QPoint& global, QPoint* local) {
   QWidget* w = QApplication::widgetAt(global);
   CWnd* window = WindowFromWidget(w);
   if (window == nullptr) return nullptr;
-  *local = window->GetWidget()->mapFromGlobal(global);
+  *local = window->ClientWidget()->mapFromGlobal(global);
   return window;
 }
 
@@ -111,6 +111,7 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
 
 namespace framework_detail {
 bool (*acceleratorHoldsKey)(CWnd* window, UINT virtualKey, UINT modifiers) = nullptr;
+bool (*nonClientRelease)(QPoint global) = nullptr;
 }  // namespace framework_detail
 
 bool WindowWidget::event(QEvent* event) {
@@ -149,8 +150,10 @@ void routeMouse(UINT message, QMouseEvent* event, bool setCursorFirst) {
   CWnd* target = CWnd::GetCapture();
   QPoint local;
   if (target != nullptr && target->GetWidget() != nullptr) {
-    local = target->GetWidget()->mapFromGlobal(global);
+    local = target->ClientWidget()->mapFromGlobal(global);
   } else {
+    // Without capture, a release over a child frame's border or title bar is that frame's.
+    if (message == WM_LBUTTONUP && framework_detail::nonClientRelease != nullptr && framework_detail::nonClientRelease(global)) return;
     target = windowAt(global, &local);
   }
   if (target == nullptr || !framework_detail::AcceptsInput(target)) return;

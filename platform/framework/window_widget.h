@@ -39,6 +39,9 @@ namespace framework_detail {
 // Whether a key of the window (with the KS_ modifiers) is one an accelerator table of its frames
 // holds: Qt's shortcuts leave it to the window.
 extern bool (*acceleratorHoldsKey)(CWnd* window, UINT virtualKey, UINT modifiers);
+// A left-button release at the global point outside any capture: true when it fell on a child
+// frame's non-client area and went to that frame as WM_NCLBUTTONUP.
+extern bool (*nonClientRelease)(QPoint global);
 // Set by the defaults of the non-client presses: the press goes on to Qt.
 bool& NonClientDefaultRan();
 // The virtual key of a Qt key (0 when there is none).

@@ -20,6 +20,7 @@ class Child : public CMDIChildWnd {
  public:
   std::vector<UINT> ncRightPresses;
   std::vector<UINT> ncLeftPresses;
+  std::vector<UINT> ncLeftReleases;
   std::vector<RECT> paintClients;
   bool drawSquare = false;
   bool passPressOn = true;
@@ -52,6 +53,7 @@ class Child : public CMDIChildWnd {
     ncRightPresses.push_back(hit);
     CMDIChildWnd::OnNcRButtonDown(hit, p);
   }
+  void OnNcLButtonUp(UINT hit, POINT) override { ncLeftReleases.push_back(hit); }
   void OnNcLButtonDown(UINT hit, POINT p) override {
     ncLeftPresses.push_back(hit);
     if (passPressOn) CMDIChildWnd::OnNcLButtonDown(hit, p);
@@ -134,6 +136,20 @@ TEST_F(MdiTest, ArrangeIconsFillsTheCellsFromTheBottomLeft) {
   // Tiling leaves the icon row free.
   main->MDITile(MDITILE_HORIZONTAL);
   EXPECT_EQ(c->SubWindow()->geometry(), QRect(0, 0, client.right, client.bottom - 75));
+}
+
+TEST_F(MdiTest, AReleaseOverATitleBarReachesThatFrame) {
+  Child* a = MakeChild(RECT{10, 10, 210, 160});
+  Child* b = MakeChild(RECT{300, 200, 500, 350});
+  const POINT at = a->SquareAt();
+  const QPoint global = a->SubWindow()->mapToGlobal(QPoint(at.x + 30, at.y + 5));
+  QWidget* pressedIn = b->ClientWidget();
+  const QPointF local = pressedIn->mapFromGlobal(QPointF(global));
+  QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(pressedIn, &release);
+  PumpWaitingMessages();
+  EXPECT_EQ(a->ncLeftReleases, (std::vector<UINT>{HTCAPTION}));
+  EXPECT_TRUE(b->ncLeftReleases.empty());
 }
 
 TEST_F(MdiTest, PlacementsRoundTrip) {
