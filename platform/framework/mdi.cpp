@@ -568,7 +568,9 @@ class MinimizedIcon : public CWnd {
 
  private:
   void showSystemMenu() {
-    auto* menu = new QMenu(GetWidget());
+    // The menu belongs to the client: its Restore takes the icon away while the menu still runs.
+    QWidget* owner = GetParent() != nullptr && GetParent()->GetWidget() != nullptr ? GetParent()->GetWidget() : GetWidget();
+    auto* menu = new QMenu(owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     CMDIChildWnd* frame = frame_;
     QObject::connect(menu->addAction("&Restore"), &QAction::triggered, menu, [frame] { frame->MDIRestore(); });

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "platform/framework/mdi.h"
@@ -110,6 +111,19 @@ TEST_F(MdiTest, MinimizedChildrenAreIconsInTheBottomCells) {
   // A right press on the icon is the frame's caption press.
   a->IconWindow()->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakePointParam(5, 5));
   EXPECT_EQ(a->ncRightPresses, (std::vector<UINT>{HTCAPTION}));
+  // A click opens the system menu; its Restore brings the second child back.
+  b->IconWindow()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakePointParam(5, 5));
+  b->IconWindow()->SendMessage(WM_LBUTTONUP, 0, MakePointParam(5, 5));
+  QMenu* menu = main->GetMDIClient()->GetWidget()->findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* act : menu->actions()) {
+    if (!act->isSeparator()) texts << act->text();
+  }
+  EXPECT_EQ(texts, (QStringList{"&Restore", "Ma&ximize", "&Close", "Nex&t"}));
+  menu->actions().first()->trigger();
+  PumpWaitingMessages();
+  EXPECT_FALSE(b->IsIconic());
   // A double click restores it where it was.
   a->IconWindow()->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MakePointParam(5, 5));
   PumpWaitingMessages();
