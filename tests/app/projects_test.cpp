@@ -145,6 +145,7 @@ TEST_F(ProjectsTest, AWrongExtensionKeepsTheProjectPath) {
 
 #include "app/projects.h"
 #include "gallery/confirm_all_dlg.h"
+#include "gallery/gallery_file_dlg.h"
 #include "model/event_store.h"
 #include "model/text_block.h"
 #include "model/timeline_index.h"
@@ -265,6 +266,42 @@ TEST_F(ProjectsTest, AMissingRecentProjectChangesNothing) {
   EXPECT_EQ(DocumentWindows(&frame).size(), 1u);
   EXPECT_EQ(frame.Recent()[0], files_.file("gone.pj"));
   EXPECT_EQ(App().projectPath, kUntitledProject);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectsTest, OpenGalleryThroughItsDialog) {
+  CMainFrame& frame = Start();
+  const std::string a = Gallery("summer.gy");
+  const std::string text = files_.write("notes.txt", "x");
+  user_.OnFileDialog([&](CFileDialog& d) {
+    EXPECT_EQ(d.m_title, "Open Gallery File");
+    EXPECT_EQ(d.m_templateId, kGalleryFileDialogTemplate);
+    d.ConfirmPath(text);
+  });
+  user_.ExpectBox("Wrong File Type");
+  OnOpenGallery(&frame);
+  EXPECT_TRUE(DocumentWindows(&frame).empty());
+  user_.ChooseFile(a);
+  OnOpenGallery(&frame);
+  const auto windows = DocumentWindows(&frame);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].frame->GetWindowText(), "     SUMMER.GY     ");
+  EXPECT_EQ(App().projectPath, kUntitledProject);
+  EXPECT_EQ(IsOpenGalleryFile(a), true);
+}
+
+TEST_F(ProjectsTest, LoadProjectOfABadFileSaysSo) {
+  CMainFrame& frame = Start();
+  const std::string bad = files_.write("bad.pj", std::string("\x05\x00", 2));
+  user_.ChooseFile(bad);
+  user_.ExpectBox("File can NOT be read");
+  OnLoadProject(&frame);
+  EXPECT_TRUE(DocumentWindows(&frame).empty());
+  EXPECT_EQ(App().projectPath, "");
+  EXPECT_EQ(frame.Recent()[0], "");
 }
 
 }  // namespace
