@@ -14,13 +14,14 @@
 #include "platform/win/message_box.h"
 #include "render/apply_effects_dialog.h"
 #include "render/clip_preview.h"
+#include "render/effect_options_dialogs.h"
 #include "render/effect_table.h"
 #include "render/plugin_host.h"
 
 namespace {
 
 EffectOptionsCalls& Calls() {
-  static EffectOptionsCalls calls;
+  static EffectOptionsCalls calls{INITWIDEDLG, {}, {}};
   return calls;
 }
 

@@ -1,0 +1,129 @@
+#include "render/effect_options_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "model/effect_records.h"
+#include "platform/framework/message_pump.h"
+#include "platform/maker/fx/effects.h"
+#include "tests/support/scripted_user.h"
+
+namespace {
+
+long long Value(const FilterParam* p, const EffectSlot& s) {
+  switch (s.kind) {
+    case SlotKind::kShort: return p->shortValues[s.slot];
+    case SlotKind::kLong: return p->longValues[s.slot];
+    case SlotKind::kPoint: return p->pointSet != nullptr ? p->pointSet->values[s.slot] : 0;
+  }
+  return 0;
+}
+
+// The rows of the dialog: the sheet's values but the on switch.
+std::vector<EffectSlot> Rows(const EffectSheet& sheet) {
+  std::vector<EffectSlot> v;
+  for (int i = 0; i < sheet.slotCount; ++i)
+    if (!(sheet.slots[i].kind == SlotKind::kShort && sheet.slots[i].slot == 0)) v.push_back(sheet.slots[i]);
+  return v;
+}
+
+std::vector<const EffectSheet*> AllSheets() {
+  int count = 0;
+  const EffectSheet* sheets = EffectSheets(&count);
+  std::vector<const EffectSheet*> v;
+  for (int i = 0; i < count; ++i) v.push_back(&sheets[i]);
+  v.push_back(TrailingEffectSheet());
+  return v;
+}
+
+TEST(WideOptionsDialog, NewNodeTakesTheDefaultsOnEverySheet) {
+  for (const EffectSheet* sheet : AllSheets()) {
+    SCOPED_TRACE(sheet->code);
+    FilterNode node;
+    node.id = sheet->code;
+    WORD result = 0;
+    ScriptedUser user;
+    user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) { ClickButton(d, IDOK); });
+    INITWIDEDLG(nullptr, nullptr, sheet->code, &node, &result, nullptr, 320, 240, 15);
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(node.paramList, nullptr);
+    EXPECT_EQ(node.paramList->shortValues[0], 1);
+    EXPECT_EQ(node.paramList->next, nullptr);
+    for (const EffectSlot& s : Rows(*sheet)) EXPECT_EQ(Value(node.paramList, s), s.fallback) << s.label;
+    FreeFilterNodeContents(&node);
+  }
+}
+
+TEST(WideOptionsDialog, RangesCancelAndTheEndRecord) {
+  const EffectSheet* sheet = FindEffectSheet(1307);  // direction 0..7, offset 1..8, amount 0..1000
+  ASSERT_NE(sheet, nullptr);
+  const auto rows = Rows(*sheet);
+  int offsetRow = -1;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].slot == 2) offsetRow = static_cast<int>(i);
+  ASSERT_GE(offsetRow, 0);
+  FilterNode node;
+  node.id = 1307;
+  WORD result = 7;
+  {
+    ScriptedUser user;
+    user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+      TypeText(d, kWideOptionsStart + offsetRow, "3");
+      ClickButton(d, IDCANCEL);
+    });
+    INITWIDEDLG(nullptr, nullptr, 1307, &node, &result, nullptr, 0, 0, 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(node.paramList, nullptr);
+  }
+  ScriptedUser user;
+  user.messages().Expect("Enter a number from 1 to 8.");
+  user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Emboss");
+    TypeText(d, kWideOptionsStart + offsetRow, "9");
+    ClickButton(d, IDOK);
+    PumpWaitingMessages();
+    EXPECT_FALSE(d.IsEnded());
+    TypeText(d, kWideOptionsStart + offsetRow, "3");
+    ClickButton(d, kWideOptionsVary);
+    PumpWaitingMessages();
+    TypeText(d, kWideOptionsEnd + offsetRow, "6");
+    ClickButton(d, IDOK);
+  });
+  INITWIDEDLG(nullptr, nullptr, 1307, &node, &result, nullptr, 0, 0, 0);
+  EXPECT_EQ(result, 1);
+  ASSERT_NE(node.paramList, nullptr);
+  ASSERT_NE(node.paramList->next, nullptr);
+  EXPECT_EQ(node.paramList->shortValues[2], 3);
+  EXPECT_EQ(node.paramList->next->shortValues[2], 6);
+  EXPECT_EQ(node.paramList->next->prev, node.paramList);
+  // Again without "Vary over the clip": the end record goes.
+  ScriptedUser again;
+  again.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+    EXPECT_EQ(d.GetDlgItemText(kWideOptionsEnd + offsetRow), "6");
+    ClickButton(d, kWideOptionsVary);
+    PumpWaitingMessages();
+    ClickButton(d, IDOK);
+  });
+  INITWIDEDLG(nullptr, nullptr, 1307, &node, &result, nullptr, 0, 0, 0);
+  EXPECT_EQ(node.paramList->next, nullptr);
+  EXPECT_EQ(node.paramList->shortValues[2], 3);
+  FreeFilterNodeContents(&node);
+}
+
+TEST(WideOptionsDialog, TrailingEffectStartsAtFade) {
+  FilterNode node;
+  node.id = kEffectTrailing;
+  WORD result = 0;
+  ScriptedUser user;
+  user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Trailing Effects");
+    ClickButton(d, IDOK);
+  });
+  INITWIDEDLG(nullptr, nullptr, kEffectTrailing, &node, &result, nullptr, 0, 0, 0);
+  ASSERT_NE(node.paramList, nullptr);
+  EXPECT_EQ(node.paramList->shortValues[9], 1);
+  EXPECT_EQ(node.paramList->shortValues[2], 10);
+  EXPECT_EQ(node.paramList->shortValues[7], 50);
+  FreeFilterNodeContents(&node);
+}
+
+}  // namespace
