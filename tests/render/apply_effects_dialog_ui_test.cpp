@@ -73,7 +73,7 @@ class ApplyEffectsTest : public ::testing::Test {
     calls.wide = [this](TimelineEvent*, TimelineEvent* clip, int code, FilterNode* node, WORD* result, FilterNode* list,
                         int width, int height, int) {
       wideCalls_.push_back({code, Codes(list), clip, width, height});
-      node->paramList = new FilterParam;
+      if (node->paramList == nullptr) node->paramList = new FilterParam;
       node->paramList->shortValues[0] = 1;
       node->paramList->shortValues[1] = static_cast<std::int16_t>(wideCalls_.size());
       if (list != nullptr && list->id == 999 && list->paramList != nullptr) wizardFlags_.push_back(list->paramList->shortValues[3]);
