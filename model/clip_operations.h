@@ -86,6 +86,9 @@ int RepairTrackOrder(std::int16_t unusedTimeBase, TimelineEvent* trackHead);
 // Refuses a timeline longer than 10 hours (message 61430) and repairs every track and the time
 // order. 0, or 1 on failure.
 int ValidateTimeline(TimelineEvent* list);
+// The same without the message: *tooLong tells that the list passes 10 hours (the caller shows
+// 61430 where it may).
+int ValidateTimelineQuietly(TimelineEvent* list, bool* tooLong);
 
 // Hit tests of the view's envelope editing.
 bool PointsNear(int x1, int y1, int x2, int y2, std::int16_t tolerance);

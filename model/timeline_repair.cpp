@@ -74,9 +74,17 @@ int RepairTrackOrder(std::int16_t /*unusedTimeBase*/, TimelineEvent* trackHead) 
 }
 
 int ValidateTimeline(TimelineEvent* list) {
+  bool tooLong = false;
+  const int result = ValidateTimelineQuietly(list, &tooLong);
+  if (tooLong) AfxMessageBox(kTimelineTooLongString);
+  return result;
+}
+
+int ValidateTimelineQuietly(TimelineEvent* list, bool* tooLong) {
+  if (tooLong != nullptr) *tooLong = false;
   const TimelineEvent* listEnd = ListEndOf(list);
   if (listEnd != nullptr && listEnd->time > kMaxTimelineMs) {
-    AfxMessageBox(kTimelineTooLongString);
+    if (tooLong != nullptr) *tooLong = true;
     return 1;
   }
   for (TimelineEvent* e = list; e != nullptr; e = e->timeNext) {

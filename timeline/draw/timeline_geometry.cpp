@@ -8,6 +8,7 @@
 #include "model/test_doc.h"
 #include "model/view_services.h"
 #include "platform/gdi/dc.h"
+#include "timeline/draw/timeline_length.h"
 #include "timeline/draw/tle_view.h"
 
 namespace {
@@ -186,4 +187,7 @@ SmallRect ComputeClipRectInView(CTestDoc* doc, CDC* dc, TimelineEvent* clip, std
   return ClipWindowForScreen(doc, screen, clip, leftInside, rightInside);
 }
 
-void InstallTimelineViewServices() { ViewServices().clipRectInView = &ComputeClipRectInView; }
+void InstallTimelineViewServices() {
+  ViewServices().clipRectInView = &ComputeClipRectInView;
+  ViewServices().fitTimelineLength = &FitTimelineLengthOf;
+}

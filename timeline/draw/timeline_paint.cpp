@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/clip_operations.h"
 #include "model/event_store.h"
 #include "model/movie_ranges.h"
 #include "model/preview_media.h"
@@ -19,12 +20,15 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw_dib.h"
 #include "platform/win/message_box.h"
+#include "platform/win/string_table.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/undo_state.h"
 #include "timeline/draw/view_hooks.h"
 
 namespace {
 
+constexpr UINT kTimelineTooLongText = 61430;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGrey = RGB(192, 192, 192);
@@ -282,6 +286,17 @@ void CTLEView::OnDraw(CDC* dc) {
     std::vector<std::string> removed;
     CheckClipsAfterLoad(doc, &removed);
     if (!removed.empty()) ReportAfterPaint(this, RemovedClipsText(removed));
+  }
+  // An emptied list gets its snapshot back; a list that fails validation is abandoned (the
+  // message waits for the end of the paint).
+  if (doc->eventList == nullptr && doc->undoList != nullptr) {
+    tle_copy_tle_list(doc->undoList, &doc->eventList, this);
+  } else if (doc->eventList != nullptr) {
+    bool tooLong = false;
+    if (ValidateTimelineQuietly(doc->eventList, &tooLong) != 0) {
+      if (tooLong) ReportAfterPaint(this, LoadStringText(kTimelineTooLongText));
+      AbortEdit(this);
+    }
   }
   if (doc->eventList == nullptr) {
     DrawDibClose(drawDib);

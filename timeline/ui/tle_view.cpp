@@ -108,7 +108,7 @@ int CTLEView::OnCreate(CREATESTRUCT* cs) {
   hoverPoint = nullptr;
   if (doc != nullptr) {
     hDrawOffset = doc->scrollOffset;
-    hScrollPos = hPrevScrollPos = doc->scrollPos;
+    hScrollPos = hPrevScrollPos = doc->scrollExtent;
     SetScrollRange(SB_HORZ, 0, doc->scrollRange, TRUE);
     SetScrollPos(SB_HORZ, doc->scrollPos, TRUE);
   }
