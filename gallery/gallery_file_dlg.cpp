@@ -11,6 +11,7 @@
 #include "platform/win/files.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/paths.h"
+#include "render/apply_effects_dialog.h"
 
 namespace {
 
@@ -109,6 +110,30 @@ CGalleryFileDlg::CGalleryFileDlg(BOOL openFileDialog, CWnd* parent)
                   "Gallery Files (.GY)|*.gy||", parent) {
   RegisterGalleryFileDialogTemplate();
   m_templateId = kGalleryFileDialogTemplate;
+}
+
+CGalleryFileDlg::CGalleryFileDlg(BOOL openFileDialog, CWnd* parent, const char* defExt, const char* filter)
+    : CFileDialog(openFileDialog, defExt, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLETEMPLATE, filter,
+                  parent) {
+  RegisterGalleryFileDialogTemplate();
+  m_templateId = kGalleryFileDialogTemplate;
+}
+
+void InstallGalleryMacroFileDialog() {
+  SetMacroFileDialogHook([](const MacroFileRequest& request, CWnd* parent) {
+    CGalleryFileDlg dialog(request.open ? TRUE : FALSE, parent,
+                           request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str(),
+                           request.filter.empty() ? nullptr : request.filter.c_str());
+    dialog.mode = request.mode == 2 ? CGalleryFileDlg::kSaveMacroMode : CGalleryFileDlg::kLoadMacroMode;
+    dialog.m_title = request.title;
+    MacroFileChoice choice;
+    choice.confirmed = dialog.DoModal() == IDOK;
+    if (choice.confirmed) {
+      choice.path = dialog.GetPathName();
+      choice.macroTitle = dialog.title;
+    }
+    return choice;
+  });
 }
 
 BOOL CGalleryFileDlg::OnInitDialog() {

@@ -29,6 +29,8 @@ class CGalleryFileDlg : public CFileDialog {
  public:
   enum Mode : WORD { kGalleryMode = 0, kLoadMacroMode = 1, kSaveMacroMode = 2 };
   explicit CGalleryFileDlg(BOOL openFileDialog, CWnd* parent = nullptr);
+  // With the caller's filter and default extension (the macro commands).
+  CGalleryFileDlg(BOOL openFileDialog, CWnd* parent, const char* defExt, const char* filter);
 
   WORD mode = kGalleryMode;
   std::string title;  // mode 2: the title typed, read at OK
@@ -42,3 +44,6 @@ class CGalleryFileDlg : public CFileDialog {
   void ClearPreview();
   void DrawThumbnail(HGLOBAL thumbnail);
 };
+
+// Fills the macro commands' file-dialog hook with this dialog in mode 1 (open) or 2 (save).
+void InstallGalleryMacroFileDialog();

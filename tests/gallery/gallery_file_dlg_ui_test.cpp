@@ -52,3 +52,56 @@ TEST(GalleryFileDlg, PreviewFollowsTheSelection) {
 }
 
 }  // namespace
+
+#include "render/apply_effects_dialog.h"
+
+namespace {
+
+TEST(GalleryFileDlg, MacroCommandsShowAndTakeTitles) {
+  TempDir dir;
+  std::string macro(110, '\0');
+  macro[0] = 'N';
+  macro[1] = 'F';
+  macro[6] = 110;
+  macro.replace(10, 9, "Sepia mix");
+  const std::string path = dir.write("mix.flt", macro);
+  InstallGalleryMacroFileDialog();
+  const MacroFileDialogHook hook = SetMacroFileDialogHook(nullptr);
+  ASSERT_TRUE(hook);
+  ScriptedUser user;
+  {
+    user.OnFileDialog([&](CFileDialog& d) {
+      EXPECT_EQ(d.m_title, "Load Macro");
+      EXPECT_TRUE(d.GetDlgItem(kGalleryPreviewFrame)->IsWindowVisible() == FALSE);
+      d.SelectFile(path);
+      EXPECT_EQ(d.GetDlgItemText(kGalleryPreviewTitle), "Sepia mix");
+      d.ConfirmPath(path);
+    });
+    MacroFileRequest open;
+    open.title = "Load Macro";
+    open.filter = "Macro Files (.FLT)|*.flt||";
+    open.defaultExtension = "flt";
+    const MacroFileChoice choice = hook(open, nullptr);
+    EXPECT_TRUE(choice.confirmed);
+    EXPECT_EQ(choice.path, path);
+  }
+  {
+    const std::string target = dir.file("new.flt");
+    user.OnFileDialog([&](CFileDialog& d) {
+      d.SetDlgItemText(kGalleryPreviewTitle, std::string(90, 't'));
+      d.ConfirmPath(target);
+    });
+    MacroFileRequest save;
+    save.open = false;
+    save.mode = 2;
+    save.title = "Save Macro";
+    save.filter = "Macro Files (.FLT)|*.flt||";
+    save.defaultExtension = "flt";
+    const MacroFileChoice choice = hook(save, nullptr);
+    EXPECT_TRUE(choice.confirmed);
+    EXPECT_EQ(choice.path, target);
+    EXPECT_EQ(choice.macroTitle, std::string(80, 't'));
+  }
+}
+
+}  // namespace
