@@ -12,7 +12,10 @@
 #include "app/splash_dlg.h"
 #include "app/test_frame.h"
 #include "app/trace_log.h"
+#include "gallery/gallery_document.h"
+#include "gallery/gallery_frame.h"
 #include "gallery/gallery_progress.h"
+#include "gallery/gallery_view.h"
 #include "imaging/flic_reader.h"
 #include "model/document_shell.h"
 #include "model/preview_media.h"
@@ -20,6 +23,7 @@
 #include "model/view_services.h"
 #include "output/movie_audio.h"
 #include "output/progress_dialog.h"
+#include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
@@ -188,6 +192,9 @@ void CEditorApp::InstallHooks() {
   InstallFrameworkDocumentHooks();
   InstallTimelineProgressWindow();
   InstallGalleryLoadProgressWindow();
+  InstallGalleryDocumentHooks();
+  InstallTimelineViewServices();
+  InstallTimelineGalleryDragHooks();
   InstallMovieAudioOutputs();
   AskSavePath() = AskSavePathWithDialog;
   ViewServices().getMainWindowDC = []() -> CDC* {
@@ -224,8 +231,8 @@ BOOL CEditorApp::InitInstance() {
   WritePrivateProfileString(kFieldSection, "ENTRY1", "TVMJ(1)", kProgramIniName);
   WritePrivateProfileString(kFieldSection, "ENTRY2", "TVJP(1)", kProgramIniName);
 
-  auto* gallery = new CMultiDocTemplate(kGalleryResource, RuntimeClassOf<CTestDoc>("CTestDoc"),
-                                        RuntimeClassOf<CMDIChildWnd>("CMDIChildWnd"), RuntimeClassOf<CView>("CView"));
+  auto* gallery = new CMultiDocTemplate(kGalleryResource, RuntimeClassOf<CTestDoc>("CTestDoc"), CGalFrame::RuntimeClass(),
+                                        CGalleryView::RuntimeClass());
   auto* timeline = new CMultiDocTemplate(kTimelineResource, RuntimeClassOf<CTestDoc>("CTestDoc"),
                                          RuntimeClassOf<CTestFrame>("CTestFrame"), CTLEView::RuntimeClass());
   AddDocTemplate(gallery);

@@ -321,3 +321,34 @@ TEST_F(MainFrameTest, EachToolbarButtonShowsItsImageOfTheStrip) {
 }
 
 }  // namespace
+
+#include "app/test_frame.h"
+#include "gallery/gallery_frame.h"
+#include "timeline/draw/tle_view.h"
+
+namespace {
+
+TEST_F(MainFrameTest, EachTemplateOpensItsOwnWindowAndMenu) {
+  CMainFrame& frame = Start();
+  CDocument* gallery = App().galleryTemplate->OpenDocumentFile(nullptr);
+  ASSERT_NE(gallery, nullptr);
+  PumpWaitingMessages();
+  EXPECT_NE(dynamic_cast<CGalFrame*>(FrameOfDocument(gallery)), nullptr);
+  ASSERT_FALSE(gallery->GetViews().empty());
+  EXPECT_NE(dynamic_cast<CGalleryView*>(gallery->GetViews()[0]), nullptr);
+  EXPECT_EQ(frame.GetMenu()->GetMenuString(3, MF_BYPOSITION), "&Organize");
+
+  CDocument* timeline = App().timelineTemplate->OpenDocumentFile(nullptr);
+  ASSERT_NE(timeline, nullptr);
+  PumpWaitingMessages();
+  EXPECT_NE(dynamic_cast<CTestFrame*>(FrameOfDocument(timeline)), nullptr);
+  ASSERT_FALSE(timeline->GetViews().empty());
+  EXPECT_NE(dynamic_cast<CTLEView*>(timeline->GetViews()[0]), nullptr);
+  EXPECT_EQ(frame.GetMenu()->GetMenuString(4, MF_BYPOSITION), "Too&ls");
+  EXPECT_EQ(App().timelineOpen, 1);
+  timeline->OnCloseDocument();
+  PumpWaitingMessages();
+  EXPECT_EQ(App().timelineOpen, 0);
+}
+
+}  // namespace
