@@ -8,6 +8,7 @@
 #include "app/help_contents.h"
 #include "app/main_frame.h"
 #include "app/plugin_scan.h"
+#include "app/projects.h"
 #include "app/shell_resources.h"
 #include "app/splash_dlg.h"
 #include "app/test_frame.h"
@@ -243,6 +244,7 @@ BOOL CEditorApp::InitInstance() {
   auto* frame = new CMainFrame;
   if (!frame->LoadFrame(kMainMenu, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
   frame->LoadAccelTable(kMainAccelerators);
+  InstallProjectCommands(frame);
   frame->ShowWindow(SW_SHOWMAXIMIZED);
   frame->UpdateWindow();
   m_pMainWnd = frame;
@@ -257,6 +259,7 @@ BOOL CEditorApp::InitInstance() {
     popup_ = GalleryPopups().createPopup(shadow_);
   }
   frame->UpdateMainTitle();
+  if (newProjectAtStart) OnNewProject(frame);
   return TRUE;
 }
 

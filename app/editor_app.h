@@ -56,6 +56,10 @@ class CEditorApp : public CWinApp {
 
   void OnAppAbout();
 
+  // Start-up ends with a new untitled project (a gallery and a timeline window); tests that open
+  // their own windows turn it off before InitInstance.
+  bool newProjectAtStart = true;
+
  private:
   void InstallHooks();
   void ReadProjectSettings();

@@ -10,6 +10,7 @@
 #include "app/shell_resources.h"
 #include "app/splash_dlg.h"
 #include "platform/framework/color_dialog.h"
+#include "platform/framework/doc_template.h"
 #include "platform/framework/special_controls.h"
 #include "platform/gdi/dc.h"
 #include "platform/imagelib/imagelib.h"
@@ -133,6 +134,23 @@ TEST_F(StartupTest, SettingsAreReadAndTheMainWindowShowsMenuToolbarAndStatusBar)
   EXPECT_EQ(frame.GetWindowText(), "Clipwright Orlo ------ /p/new.pj");
   // The current directory is never written.
   EXPECT_TRUE(PlainFilesIn(cwd_.path()) == std::vector<std::string>{"startup.tif"});
+}
+
+TEST_F(StartupTest, StartUpEndsWithANewUntitledProject) {
+  app_->newProjectAtStart = true;
+  CMainFrame& frame = Start();
+  EXPECT_EQ(frame.GetWindowText(), "Clipwright Orlo ------ Untitled.pj");
+  EXPECT_EQ(App().projectPath, "Untitled.pj");
+  const std::vector<CMDIChildWnd*> children = frame.ChildrenInZOrder();
+  ASSERT_EQ(children.size(), 2u);
+  int galleries = 0, timelines = 0;
+  for (CDocument* doc : App().galleryTemplate->GetDocuments()) galleries += doc != nullptr ? 1 : 0;
+  for (CDocument* doc : App().timelineTemplate->GetDocuments()) timelines += doc != nullptr ? 1 : 0;
+  EXPECT_EQ(galleries, 1);
+  EXPECT_EQ(timelines, 1);
+  EXPECT_EQ(App().timelineOpen, 1);
+  // The gallery window is the active one, with its menu.
+  EXPECT_EQ(frame.GetMenu()->GetMenuString(3, MF_BYPOSITION), "&Organize");
 }
 
 TEST_F(StartupTest, WithoutSettingsTheDefaultsHoldAndNoSplashShows) {

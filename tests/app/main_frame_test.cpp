@@ -20,7 +20,7 @@ const ShownMenuItem* Find(const std::vector<ShownMenuItem>& items, UINT id) {
   return nullptr;
 }
 
-TEST_F(MainFrameTest, WithoutADocumentOnlyTheShellsOwnCommandsAreEnabled) {
+TEST_F(MainFrameTest, WithoutAProjectItsCommandsAreDisabled) {
   CMainFrame& frame = Start();
   struct Case {
     const char* popup;
@@ -28,7 +28,7 @@ TEST_F(MainFrameTest, WithoutADocumentOnlyTheShellsOwnCommandsAreEnabled) {
     bool enabled;
   };
   const Case cases[] = {
-      {"&File", 57606, true},  {"&File", 57665, true},  {"&File", 32993, false}, {"&File", 32951, false},
+      {"&File", 57606, true},  {"&File", 57665, true},  {"&File", 32993, true},  {"&File", 32951, true},
       {"&File", 33078, false}, {"&File", 33079, false}, {"&File", 32990, false}, {"&View", 59392, true},
       {"&View", 33088, true},  {"&View", 33085, true},  {"&Help", 32996, true},  {"&Help", 32998, true},
       {"&Help", 32999, true},  {"&Help", 57664, true},
@@ -40,11 +40,6 @@ TEST_F(MainFrameTest, WithoutADocumentOnlyTheShellsOwnCommandsAreEnabled) {
     EXPECT_EQ(item->enabled, c.enabled) << c.id;
     CloseMenu(frame);
   }
-  // New and Open are popups of items no window command handles yet.
-  const std::vector<ShownMenuItem> file = OpenMenu(frame, "&File");
-  EXPECT_EQ(file[0].text, "&New");
-  EXPECT_TRUE(file[0].popup);
-  CloseMenu(frame);
   const std::vector<ShownMenuItem> view = OpenMenu(frame, "&View");
   EXPECT_TRUE(Find(view, 59392)->checked);
   EXPECT_TRUE(Find(view, 33088)->checked);
@@ -312,8 +307,9 @@ TEST_F(MainFrameTest, EachToolbarButtonShowsItsImageOfTheStrip) {
     const QImage own = images->copy(image * CToolBar::kImageWidth, 0, CToolBar::kImageWidth, CToolBar::kImageHeight)
                            .convertToFormat(QImage::Format_RGB32);
     const bool disabled = (frame.ToolBar().GetButtonStyle(i) & TBBS_DISABLED) != 0;
-    // Without a window only Help has a handler here; the others are embossed.
-    EXPECT_EQ(disabled, id != ID_HELP_CONTENTS_CMD) << id;
+    // Without a window only the New and Open buttons and Help have their commands.
+    const bool available = id == ID_HELP_CONTENTS_CMD || (id >= 33067 && id <= 33071);
+    EXPECT_EQ(disabled, !available) << id;
     EXPECT_EQ(shown == own, !disabled) << id;
     ++image;
   }

@@ -234,7 +234,7 @@ TEST_F(ProjectsTest, TheProjectQuestion) {
     SCOPED_TRACE("Yes, then No for the document, then the project's name");
     user_.ExpectBox("\"Untitled.pj\" has been changed, save it?", IDYES);
     user_.OnDialog(kConfirmAllDialogTemplate, [](CDialog& d) {
-      EXPECT_EQ(d.GetDlgItemText(kConfirmAllText), "Would you like to save the changes in the \"a.gy\" ?");
+      EXPECT_EQ(d.GetDlgItemText(kConfirmAllText), "Would you like to save the changes in the \"A.GY\" ?");
       ClickButton(d, kConfirmAllNo);
     });
     const std::string project = files_.file("q.pj");

@@ -22,6 +22,8 @@ class ShellTest : public ::testing::Test {
     previousDir_ = GetCurrentDir();
     SetCurrentDir(cwd_.path());
     app_ = std::make_unique<CEditorApp>();
+    // The tests open the windows they need.
+    app_->newProjectAtStart = false;
   }
   void TearDown() override {
     ProjectQuestion() = nullptr;
