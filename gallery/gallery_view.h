@@ -78,6 +78,7 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   void OnMouseMove(UINT flags, POINT point) override;
   void OnLButtonUp(UINT flags, POINT point) override;
   void OnLButtonDblClk(UINT flags, POINT point) override;
+  void OnRButtonDown(UINT flags, POINT point) override;
   void OnTimer(UINT id) override;
   void OnDropFiles(HDROP drop) override;
   BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message) override;

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gallery/clip_description.h"
 #include "gallery/gallery_add.h"
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_frame.h"
 #include "gallery/gallery_list.h"
+#include "gallery/gallery_tip_wnd.h"
 #include "gallery/gallery_view.h"
 #include "model/app_state.h"
 #include "model/gallery_entry.h"
@@ -257,6 +259,35 @@ void CGalleryView::OnLButtonDblClk(UINT /*flags*/, POINT point) {
     if (o.x < px && px < o.x + cellWidth && o.y < py && py < o.y + cellHeight) return;
   }
   PlayClip(clip);
+}
+
+void CGalleryView::OnRButtonDown(UINT /*flags*/, POINT point) {
+  AppState& app = App();
+  auto* tip = dynamic_cast<CGalleryTipWnd*>(app.galleryPopup);
+  CWnd* shadow = app.galleryPopupShadow;
+  if (tip == nullptr || shadow == nullptr) return;
+  const CPoint scroll = GetScrollPosition();
+  const int i = GalleryNode() != nullptr ? HitTestGalleryCell(point.x + scroll.x, point.y + scroll.y) : -1;
+  GalleryEntry* clip = ClipAt(i);
+  if (clip == nullptr) {
+    popupIndex = -1;
+    return;
+  }
+  popupIndex = static_cast<std::int16_t>(i);
+  RECT own;
+  tip->GetWindowRect(&own);
+  const SIZE size{own.right - own.left, own.bottom - own.top};
+  RECT desktop;
+  CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
+  POINT screen = point;
+  ClientToScreen(&screen);
+  const POINT at = PlaceGalleryPopup(screen, size, desktop);
+  BuildClipDescription(clip, &tip->texts);
+  tip->notAccessible = clip->notAccessible;
+  shadow->SetWindowPos(nullptr, at.x + 6, at.y + 6, size.cx, size.cy, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  tip->SetWindowPos(nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  tip->Invalidate(TRUE);
+  tip->SetCapture();
 }
 
 void CGalleryView::PlayClip(GalleryEntry* clip) {

@@ -12,6 +12,7 @@
 #include "platform/win/win_types.h"
 
 class CDocTemplate;
+class CWnd;
 class CGalleryView;
 class CTLEView;
 class CTestDoc;
@@ -58,6 +59,9 @@ struct AppState {
   // loaded) "video.bmp" twice, "sequence.bmp" and "image.bmp", set by the application.
   WORD pictureIconMarker = 0;
   const BYTE* placeholderDibs[4] = {};
+  // The clip pop-up of the gallery windows and its shadow, made at start-up (null: none).
+  CWnd* galleryPopup = nullptr;
+  CWnd* galleryPopupShadow = nullptr;
   AppHooks hooks;
 };
 
