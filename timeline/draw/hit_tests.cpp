@@ -1,0 +1,233 @@
+#include "timeline/draw/hit_tests.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "model/event_store.h"
+#include "model/media_types.h"
+#include "model/test_doc.h"
+#include "platform/win/paths.h"
+#include "timeline/draw/timeline_geometry.h"
+#include "timeline/draw/tle_view.h"
+
+namespace {
+
+bool WithinSameTime(std::int32_t a, std::int32_t b) { return std::abs(static_cast<std::int64_t>(a) - b) <= kSameTimeMs; }
+
+bool IsTrackKind(char kind) {
+  return kind == kTrackVideo || kind == kTrackAudio || kind == kTrackTransition || kind == kTrackSpecial;
+}
+
+// The clip start after an event of a track chain (skipping nothing but the end itself).
+TimelineEvent* NextClipAfter(const TimelineEvent* e) {
+  TimelineEvent* n = e != nullptr ? e->trackNext : nullptr;
+  return n != nullptr && n->kind == kEventClipStart ? n : nullptr;
+}
+
+TimelineEvent* ClipBefore(const TimelineEvent* clipStart) {
+  const TimelineEvent* p = clipStart->trackPrev;
+  if (p == nullptr || p->kind != kEventClipEnd) return nullptr;
+  return p->trackPrev != nullptr && p->trackPrev->kind == kEventClipStart ? p->trackPrev : nullptr;
+}
+
+std::int16_t SafeSpeed(const TimelineEvent* clip) { return clip->speed > 0 ? clip->speed : 100; }
+
+bool IsVideoClip(const TimelineEvent* clip) {
+  return clip->mediaType == kMediaAvi || clip->mediaType == kMediaFlc || clip->mediaType == kMediaFli ||
+         IsVideoFile(PathExtension(clip->fileInfo.path));
+}
+
+std::int32_t TimelineLength(const TimelineEvent* clip) {
+  const TimelineEvent* end = ClipEndOf(clip);
+  return end != nullptr ? end->time - clip->time : 0;
+}
+
+}  // namespace
+
+std::int32_t ClipFrameLengthMs(const CTestDoc* doc, const TimelineEvent* clip) {
+  const std::int32_t fallback = 1000 / std::max<int>(1, doc->timeBase == 0 ? 30 : doc->timeBase);
+  if (IsVideoClip(clip)) {
+    const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
+    if (h == nullptr || h->main.scale == 0 || h->main.rate == 0) return fallback;
+    const auto fps = static_cast<std::int32_t>(static_cast<double>(h->main.rate) / h->main.scale + 0.5);
+    return fps > 0 ? std::max(1, 1000 / fps) : fallback;
+  }
+  if (clip->mediaType == kMediaImageSequence) {
+    const ImageSequenceHeader* h = MediaHeaderOf<ImageSequenceHeader>(clip);
+    if (h == nullptr || h->framesPerSecond == 0) return fallback;
+    return std::max(1, 1000 / static_cast<int>(h->framesPerSecond));
+  }
+  return std::max(1, fallback);
+}
+
+std::int32_t ClipSourceLengthMs(const TimelineEvent* clip) {
+  if (IsVideoClip(clip)) {
+    if (const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip); h != nullptr && h->video.rate > 0) {
+      return static_cast<std::int32_t>(static_cast<double>(h->video.scale) / h->video.rate * h->video.length * 1000.0);
+    }
+  } else if (clip->mediaType == kMediaWav) {
+    if (const WaveFileHeader* h = MediaHeaderOf<WaveFileHeader>(clip); h != nullptr && h->format.nAvgBytesPerSec > 0) {
+      return static_cast<std::int32_t>(static_cast<double>(h->dataSize) / h->format.nAvgBytesPerSec * 1000.0);
+    }
+  } else if (clip->mediaType == kMediaImageSequence) {
+    if (const ImageSequenceHeader* h = MediaHeaderOf<ImageSequenceHeader>(clip); h != nullptr && h->framesPerSecond > 0) {
+      return static_cast<std::int32_t>(static_cast<double>(h->frameCount) / h->framesPerSecond * 1000.0);
+    }
+  }
+  return TimelineLength(clip);
+}
+
+int ClipAtPoint(CTLEView* view, POINT point, TimelineEvent** clip) {
+  *clip = nullptr;
+  CTestDoc* doc = view->GetDocument();
+  const int rh = RowHeight(doc);
+  for (TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) {
+    if (e->kind != kEventClipStart) continue;
+    const TimelineEvent* head = FindTrackHead(doc->eventList, e->trackNumber);
+    if (head == nullptr || head->mediaType != 0) continue;
+    const TimelineEvent* end = ClipEndOf(e);
+    const std::int32_t x0 = ClipEdgeX(doc, e->time);
+    const std::int32_t x1 = ClipEdgeX(doc, end != nullptr ? end->time : e->time);
+    if (!(point.x > x0 && point.x < x1)) continue;
+    const int top = TrackAreaTop(doc) - view->vPixelOffset + TrackYOffset(doc, e->trackNumber - 1);
+    const int mainBottom = top + rh + 1;
+    const int bottom = mainBottom + TrackSubRows(head) * (rh + 1);
+    bool inside = point.y > top && point.y < bottom;
+    const VideoFileHeader* avi = e->mediaType == kMediaAvi ? MediaHeaderOf<VideoFileHeader>(e) : nullptr;
+    if (avi != nullptr && avi->audio.hasAudio != 0) {
+      // The main row, then the audio rows under it, each on its own.
+      inside = (point.y > top && point.y < mainBottom) || (point.y > mainBottom && point.y < bottom);
+    }
+    if (inside) {
+      *clip = e;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+TimelineEvent* ClipAtTime(CTLEView* view, int trackNumber, std::int32_t time) {
+  const TimelineEvent* head = FindTrackHead(view->GetDocument()->eventList, trackNumber);
+  for (TimelineEvent* e = head != nullptr ? head->trackNext : nullptr; e != nullptr; e = e->trackNext) {
+    if (e->kind != kEventClipStart) continue;
+    const TimelineEvent* end = ClipEndOf(e);
+    if (e->time <= time && end != nullptr && time <= end->time) return e;
+  }
+  return nullptr;
+}
+
+int HitClipEdge(CTLEView* view, POINT point, TimelineEvent** clip, int* startEdge) {
+  CTestDoc* doc = view->GetDocument();
+  auto miss = [&] {
+    view->drags.TrimInDrag = 0;
+    view->drags.TrimOutDrag = 0;
+    return 0;
+  };
+  char kind = 0;
+  int number = 0;
+  if (!TrackAtY(view, point.y - TrackAreaTop(doc), &kind, &number)) return miss();
+  if (kind != kTrackVideo && kind != kTrackAudio) return miss();
+  if (point.x < TrackAreaLeft(doc) + 1 || point.x > static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset) return miss();
+  const TimelineEvent* head = FindTrackHead(doc->eventList, number);
+  if (head == nullptr || head->mediaType != 0) return miss();
+  TimelineEvent* at = nullptr;
+  FindTrackInsertPos(doc->eventList, doc->XToTime(point.x + doc->scrollOffset), kind, number, &at);
+  if (at == nullptr) return miss();
+  TimelineEvent* endEvent = at->kind == kEventClipStart ? ClipEndOf(at) : (at->kind == kEventClipEnd ? at : nullptr);
+  TimelineEvent* hit = nullptr;
+  int edge = 0;
+  if (endEvent != nullptr && endEvent->trackPrev != nullptr) {
+    TimelineEvent* s = endEvent->trackPrev;
+    if (point.x <= s->viewRect.right && point.x >= s->viewRect.right - 3) hit = s;
+  }
+  if (hit == nullptr) {
+    TimelineEvent* s = at->kind == kEventClipStart ? at : at->trackNext;
+    if (s != nullptr && s->kind == kEventClipStart && point.x >= s->viewRect.left && point.x <= s->viewRect.left + 3) {
+      hit = s;
+      edge = 1;
+    }
+  }
+  if (hit == nullptr || hit->viewRect.right - hit->viewRect.left < 4) return miss();
+  *clip = hit;
+  *startEdge = edge;
+  const std::int32_t length = ClipSourceLengthMs(hit);
+  view->drag.DropLength = length;
+  const std::int16_t speed = SafeSpeed(hit);
+  const std::int64_t first = hit->time - static_cast<std::int64_t>(hit->playIn) * 100 / speed;
+  const std::int64_t last = first + static_cast<std::int64_t>(length) * 100 / speed;
+  view->drag.DragLimitLeft = static_cast<std::int16_t>(std::clamp<std::int64_t>(doc->TimeToX(static_cast<LONG>(first)), -32768, 32767));
+  view->drag.DragLimitRight = static_cast<std::int16_t>(std::clamp<std::int64_t>(
+      doc->TimeToX(static_cast<LONG>(std::clamp<std::int64_t>(last, INT32_MIN, INT32_MAX))), -32768, 32767));
+  return 1;
+}
+
+int FindTrackOverlap(CTLEView* view, char kind, int trackNumber, std::int32_t start, std::int32_t end,
+                     TimelineEvent** first, TimelineEvent** second) {
+  *first = *second = nullptr;
+  CTestDoc* doc = view->GetDocument();
+  const TimelineEvent* head = IsTrackKind(kind) ? FindTrackHead(doc->eventList, trackNumber) : nullptr;
+  if (head == nullptr || head->trackType != kind) return kTrackFree;
+  auto counts = [&](const TimelineEvent* c) { return !(view->drags.ClipMoveDrag != 0 && doc->IsClipSelected(c)); };
+
+  TimelineEvent* p = nullptr;
+  FindTrackInsertPos(doc->eventList, start, kind, trackNumber, &p);
+  if (p != nullptr && p->kind == kEventClipStart && counts(p)) {
+    const TimelineEvent* e = ClipEndOf(p);
+    if (e != nullptr) {
+      if ((p->time <= start && e->time >= end) || (p->time <= start && WithinSameTime(e->time, end)) ||
+          (WithinSameTime(p->time, start) && e->time >= end)) {
+        *first = p;
+        *second = NextClipAfter(e);
+        return kInsideClip;
+      }
+      if (p->time <= start && e->time > start + kSameTimeMs) {
+        *first = p;
+        *second = NextClipAfter(e);
+        return kStartsInsideClip;
+      }
+    }
+  }
+  TimelineEvent* q = nullptr;
+  FindTrackInsertPos(doc->eventList, end, kind, trackNumber, &q);
+  if (q == nullptr) return kTrackFree;
+  if (q->kind == kEventClipStart && counts(q) && q->time >= start && q->time < end - kSameTimeMs) {
+    *first = ClipBefore(q);
+    *second = q;
+    return kEndsInsideClip;
+  }
+  const TimelineEvent* f = q;
+  while (f != nullptr && f->kind != kEventClipEnd && f->kind != kEventTrackHead) f = f->trackPrev;
+  if (f != nullptr && f->kind == kEventClipEnd && f->trackPrev != nullptr && f->trackPrev->kind == kEventClipStart) {
+    TimelineEvent* s = f->trackPrev;
+    if (counts(s) && ((f->time <= end && (s->time >= start || WithinSameTime(s->time, start))) ||
+                      (s->time >= start && WithinSameTime(f->time, end)))) {
+      *first = s;
+      *second = NextClipAfter(f);
+      return kCoversClip;
+    }
+  }
+  return kTrackFree;
+}
+
+int FindAdjacentPair(CTLEView* view, char kind, int trackNumber, std::int32_t start, std::int32_t end,
+                     TimelineEvent** first, TimelineEvent** second) {
+  *first = *second = nullptr;
+  CTestDoc* doc = view->GetDocument();
+  const TimelineEvent* head = IsTrackKind(kind) ? FindTrackHead(doc->eventList, trackNumber) : nullptr;
+  if (head == nullptr || head->trackType != kind) return 0;
+  TimelineEvent* p = nullptr;
+  TimelineEvent* q = nullptr;
+  FindTrackInsertPos(doc->eventList, start, kind, trackNumber, &p);
+  FindTrackInsertPos(doc->eventList, end, kind, trackNumber, &q);
+  if (p == nullptr || q == nullptr || p->kind != kEventClipStart || q->kind != kEventClipStart) return 0;
+  if (doc->IsClipSelected(p) || doc->IsClipSelected(q)) return 0;
+  const TimelineEvent* pEnd = ClipEndOf(p);
+  if (pEnd == nullptr || pEnd->trackNext != q) return 0;
+  const std::int32_t pFrame = ClipFrameLengthMs(doc, p);
+  const std::int32_t qFrame = ClipFrameLengthMs(doc, q);
+  if (start < p->time + pFrame || start > pEnd->time - pFrame) return 0;
+  if (q->time < start + qFrame || q->time > end - qFrame) return 0;
+  *first = p;
+  *second = q;
+  return 1;
+}
