@@ -14,6 +14,7 @@
 #include "app/test_frame.h"
 #include "app/trace_log.h"
 #include "gallery/gallery_document.h"
+#include "gallery/gallery_file_dlg.h"
 #include "gallery/gallery_frame.h"
 #include "gallery/gallery_progress.h"
 #include "gallery/gallery_view.h"
@@ -24,6 +25,7 @@
 #include "model/view_services.h"
 #include "output/movie_audio.h"
 #include "output/progress_dialog.h"
+#include "render/plugin_host.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
 #include "platform/framework/color_dialog.h"
@@ -206,6 +208,8 @@ void CEditorApp::InstallHooks() {
     if (CWnd* main = AfxGetMainWnd(); main != nullptr && dc != nullptr) main->ReleaseDC(dc);
   };
   InstallShellHelpContents();
+  InstallPluginHost();
+  InstallGalleryMacroFileDialog();
 }
 
 BOOL CEditorApp::InitInstance() {

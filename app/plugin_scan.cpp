@@ -4,17 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/plugins/plugin_module.h"
 #include "platform/win/paths.h"
 #include "platform/win/settings.h"
 
 namespace {
 
 constexpr std::size_t kPluginTextMax = 31;
-
-PluginResourceReader& Reader() {
-  static PluginResourceReader reader;
-  return reader;
-}
 
 bool HasPluginExtension(const std::string& name) {
   if (name.size() < 4) return false;
@@ -24,8 +20,6 @@ bool HasPluginExtension(const std::string& name) {
 }
 
 }  // namespace
-
-void SetPluginResourceReader(PluginResourceReader reader) { Reader() = std::move(reader); }
 
 std::string PluginResourceText(const std::string& bytes) {
   if (bytes.size() < 3) return {};
@@ -50,8 +44,12 @@ std::vector<CFilterPlugin> ScanFilterPlugins(const std::string& folder) {
     if (HasPluginExtension(name)) modules.push_back(name);
   }
   std::sort(modules.begin(), modules.end());
-  const PluginResourceReader& read = Reader();
-  if (!read) return found;
+  // The names come from the module's resources; its code is never run here.
+  auto read = [](const std::string& path, const char* type, int index) -> std::optional<std::string> {
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadModuleResource(path, type, index);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+  };
   for (const std::string& name : modules) {
     const std::string path = PathCombine(folder, name);
     for (int index = 1; index <= 0xFFFF; ++index) {

@@ -2,18 +2,10 @@
 // (category) and "_8BFM" (menu name) resources, read without running the module's code.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/app_state.h"
-
-// The bytes of resource `type` number `index` of a module; nullopt when the module has none or
-// cannot be read. Filled by the plug-in host; without it no module yields an entry.
-using PluginResourceReader =
-    std::function<std::optional<std::string>(const std::string& modulePath, const std::string& type, int index)>;
-void SetPluginResourceReader(PluginResourceReader reader);
 
 // The text of a resource: from its third byte to its first zero, at most 31 bytes; empty for a
 // resource shorter than 3 bytes.

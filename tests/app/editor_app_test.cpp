@@ -17,6 +17,7 @@
 #include "platform/win/clocks.h"
 #include "platform/win/global_memory.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/module_file_writer.h"
 #include "tests/support/scripted_frames.h"
 
 namespace {
@@ -134,6 +135,17 @@ TEST_F(StartupTest, SettingsAreReadAndTheMainWindowShowsMenuToolbarAndStatusBar)
   EXPECT_EQ(frame.GetWindowText(), "Clipwright Orlo ------ /p/new.pj");
   // The current directory is never written.
   EXPECT_TRUE(PlainFilesIn(cwd_.path()) == std::vector<std::string>{"startup.tif"});
+}
+
+TEST_F(StartupTest, PlugInsAreFoundInTheFolderTheSettingsName) {
+  TempDir plugins;
+  plugins.write("filters.8bf", ModuleFileBytes(FilterNames(1, "Blur", "Soften")));
+  WriteIni("[Plugin]\nPLUGINDIRECTORY=" + plugins.path() + "\n");
+  Start();
+  ASSERT_EQ(App().filterPlugins.size(), 1u);
+  EXPECT_EQ(App().filterPlugins[0].category, "Blur");
+  EXPECT_EQ(App().filterPlugins[0].menuName, "Soften");
+  EXPECT_EQ(App().filterPlugins[0].modulePath, plugins.file("filters.8bf"));
 }
 
 TEST_F(StartupTest, StartUpEndsWithANewUntitledProject) {
