@@ -531,7 +531,6 @@ class MinimizedIcon : public CWnd {
       p.drawImage(QRect(x, 2, kIconPicture, kIconPicture), icon->image);
     } else {
       // A frame class without an icon paints its own, as its 32 x 32 client.
-      if (frame_->HasInvalidRegion()) frame_->RunUpdate();
       p.drawImage(QPoint(x, 2), frame_->BackingImage()->copy(0, 0, kIconPicture, kIconPicture));
     }
     p.setPen(Qt::white);
@@ -639,16 +638,27 @@ void CMDIChildWnd::MDIMinimize() {
   RECT r{at.x, at.y, at.x + cx, at.y + cy};
   icon_ = icon;
   // A frame without an icon paints its own into a 32 x 32 client.
-  if (ClassIcon() == nullptr && (m_nIconId == 0 || ::LoadIcon(m_nIconId) == nullptr)) {
+  icon->Create("", WS_CHILD | WS_VISIBLE, r, f->GetMDIClient());
+  if (PaintsWhileHidden()) {
     ClientWidget()->resize(kIconPicture, kIconPicture);
     ResizeBacking(kIconPicture, kIconPicture);
     Invalidate(TRUE);
     RunUpdate();
   }
-  icon->Create("", WS_CHILD | WS_VISIBLE, r, f->GetMDIClient());
   icon->GetWidget()->raise();
   ::SendMessage(this, WM_SIZE, SIZE_MINIMIZED, MakePointParam(kIconPicture, kIconPicture));
   f->OnActiveChildChanged();
+}
+
+bool CMDIChildWnd::PaintsWhileHidden() const {
+  return icon_ != nullptr && ClassIcon() == nullptr && (m_nIconId == 0 || ::LoadIcon(m_nIconId) == nullptr);
+}
+
+LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CFrameWnd::WindowProc(message, wParam, lParam);
+  // What the frame painted while minimized is its icon's picture.
+  if (message == WM_PAINT && icon_ != nullptr) icon_->Invalidate(FALSE);
+  return result;
 }
 
 void CMDIChildWnd::restoreFromIcon() {

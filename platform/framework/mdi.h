@@ -103,6 +103,9 @@ class CMDIChildWnd : public CFrameWnd {
   void MDIMinimize();
   // The icon window while minimized (nullptr otherwise).
   CWnd* IconWindow() const { return icon_; }
+  // A minimized frame without a class icon paints its icon (its 32 x 32 client).
+  bool PaintsWhileHidden() const override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
   // The non-client image (the whole sub-window, from its top-left): WM_NCPAINT's default fills it
   // with Qt's border and title bar; what the program draws on it shows over Qt's decoration.

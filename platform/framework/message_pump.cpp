@@ -111,7 +111,7 @@ bool take(MSG* out, HWND hwnd, UINT first, UINT last, TakeOptions o) {
   }
   if (o.paint && inRange(WM_PAINT, first, last)) {
     for (CWnd* w : AllWindows()) {
-      if ((hwnd == nullptr || w == hwnd) && w->HasInvalidRegion() && w->IsWindowVisible()) {
+      if ((hwnd == nullptr || w == hwnd) && w->HasInvalidRegion() && (w->IsWindowVisible() || w->PaintsWhileHidden())) {
         *out = MSG{};
         out->hwnd = w;
         out->message = WM_PAINT;

@@ -198,6 +198,8 @@ class CWnd : public CCmdTarget {
   // The region the running paint handler may draw in (empty outside the update step).
   const QRegion& PaintRegion() const { return paintRegion_; }
   bool HasInvalidRegion() const { return !invalid_.isEmpty(); }
+  // Whether the window's paints come while it is hidden (a minimized frame that paints its icon).
+  virtual bool PaintsWhileHidden() const { return false; }
 
   // The backing image (Format_RGB32, the size of the client area) and its background colour.
   QImage* BackingImage() { return &backing_; }

@@ -24,6 +24,7 @@ class Child : public CMDIChildWnd {
   std::vector<UINT> ncLeftReleases;
   std::vector<RECT> paintClients;
   bool drawSquare = false;
+  COLORREF paintColour = RGB(0, 0, 255);
   bool passPressOn = true;
   int ncPaints = 0;
 
@@ -39,7 +40,7 @@ class Child : public CMDIChildWnd {
     RECT r;
     GetClientRect(&r);
     paintClients.push_back(r);
-    dc.FillSolidRect(&r, RGB(0, 0, 255));
+    dc.FillSolidRect(&r, paintColour);
   }
   void OnNcPaint() override {
     ++ncPaints;
@@ -103,6 +104,11 @@ TEST_F(MdiTest, MinimizedChildrenAreIconsInTheBottomCells) {
   const QImage* icon = a->IconWindow()->BackingImage();
   EXPECT_EQ(At(*icon, (75 - 32) / 2 + 16, 2 + 16), QColor(0, 0, 255));
   EXPECT_EQ(At(*icon, 2, 2), QColor(128, 128, 128));
+  // Invalidated while minimized, the frame paints again through the queue and the icon follows.
+  a->paintColour = RGB(0, 200, 0);
+  a->Invalidate();
+  PumpWaitingMessages();
+  EXPECT_EQ(At(*a->IconWindow()->BackingImage(), (75 - 32) / 2 + 16, 2 + 16), QColor(0, 200, 0));
 
   b->ShowWindow(SW_MINIMIZE);
   PumpWaitingMessages();
