@@ -147,6 +147,7 @@ TEST_F(ProjectsTest, AWrongExtensionKeepsTheProjectPath) {
 #include "gallery/confirm_all_dlg.h"
 #include "gallery/gallery_file_dlg.h"
 #include "model/event_store.h"
+#include "model/tle_file.h"
 #include "model/text_block.h"
 #include "model/timeline_index.h"
 
@@ -302,6 +303,55 @@ TEST_F(ProjectsTest, LoadProjectOfABadFileSaysSo) {
   EXPECT_TRUE(DocumentWindows(&frame).empty());
   EXPECT_EQ(App().projectPath, "");
   EXPECT_EQ(frame.Recent()[0], "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectsTest, AProjectOfAGalleryAMissingGalleryAndATimeline) {
+  CMainFrame& frame = Start();
+  OnNewTimeline(&frame);
+  ASSERT_EQ(DocumentWindows(&frame).size(), 1u);
+  CTestDoc* timeline = DocumentWindows(&frame)[0].doc;
+  const std::string tle = files_.file("movie.tle");
+  ASSERT_EQ(SaveTimelineFile(tle, timeline), 1);
+  timeline->SetModifiedFlag(FALSE);
+  ASSERT_EQ(CloseProjectWindows(&frame), 1);
+  ASSERT_EQ(App().timelineOpen, 0);
+
+  ProjectRecord gallery;
+  gallery.path = Gallery("g.gy");
+  gallery.placement.left = 10;
+  gallery.placement.top = 20;
+  gallery.placement.right = 210;
+  gallery.placement.bottom = 220;
+  ProjectRecord missing = gallery;
+  missing.path = files_.file("gone.gy");
+  ProjectRecord movie = gallery;
+  movie.path = tle;
+  movie.type = kProjectTimeline;
+  movie.placement.left = 30;
+  movie.placement.right = 330;
+  const std::string project = files_.write("three.pj", EncodeProjectFile({gallery, missing, movie}));
+  user_.ExpectBox("\"" + missing.path + "\" does NOT exist, Skip it");
+  ASSERT_EQ(LoadProjectFile(&frame, project), 1);
+  const auto windows = DocumentWindows(&frame);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(App().timelineOpen, 1);
+  EXPECT_EQ(App().untitledGalleryCounter, 1);
+  EXPECT_EQ(frame.GetWindowText(), MainTitleFor(project));
+  for (const DocumentWindow& w : windows) {
+    WINDOWPLACEMENT p;
+    w.frame->GetWindowPlacement(&p);
+    if (w.doc->IsTimelineDocument()) {
+      EXPECT_EQ(p.rcNormalPosition.left, 30);
+      EXPECT_EQ(w.doc->GetPathName(), tle);
+    } else {
+      EXPECT_EQ(p.rcNormalPosition.left, 10);
+      EXPECT_EQ(w.frame->GetWindowText(), "     G.GY     ");
+    }
+  }
 }
 
 }  // namespace
