@@ -18,6 +18,7 @@
 class CTestDoc;
 struct GalleryEntry;
 struct ImageSequenceHeader;
+struct ClipDescriptionTexts;
 
 // The player window a double click opens (the player's INITPLAYPANE unless a test records it).
 using GalleryPlayFunction = int (*)(const std::string& path, LONG* start, LONG* length, const RECT& rect, int fps,
@@ -153,6 +154,13 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   void PlayClip(GalleryEntry* clip);
 };
 
+// The texts of a clip: the row of Detail Text (x + 10, 100, 200, 270, 360 and 580), the block
+// beside the picture in Thumbnail and Detail (columns dropped as the area narrows) and the note
+// under the name in Thumbnail and Note.
+void DrawDetailRow(CDC* dc, int x, int y, const std::string& name, const ClipDescriptionTexts& texts);
+void DrawDetailBlock(CDC* dc, const RECT& area, const TEXTMETRIC& tm, const std::string& name,
+                     const ClipDescriptionTexts& texts);
+void DrawNoteText(CDC* dc, const RECT& strip, const TEXTMETRIC& tm, const std::string& text);
 // Breaks a text into the lines of a strip `width` pixels wide, at blanks; a word wider than the
 // strip is a line of its own.
 std::vector<std::string> NoteLines(CDC* dc, const std::string& text, int width);

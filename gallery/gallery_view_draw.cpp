@@ -121,6 +121,8 @@ void FillTextArea(CDC* dc, const RECT& r) {
   Draw3DFrame(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, 0);
 }
 
+}  // namespace
+
 void DrawDetailRow(CDC* dc, int x, int y, const std::string& name, const ClipDescriptionTexts& t) {
   const UINT oldAlign = dc->SetTextAlign(TA_LEFT | TA_BOTTOM);
   CGdiObject* oldBrush = dc->SelectStockObject(LTGRAY_BRUSH);
@@ -180,8 +182,6 @@ void DrawNoteText(CDC* dc, const RECT& strip, const TEXTMETRIC& tm, const std::s
   }
   dc->SetTextAlign(TA_CENTER | TA_BOTTOM);
 }
-
-}  // namespace
 
 std::vector<std::string> NoteLines(CDC* dc, const std::string& text, int width) {
   std::vector<std::string> lines;
