@@ -17,12 +17,14 @@
 #include "gallery/gallery_file_dlg.h"
 #include "gallery/gallery_frame.h"
 #include "gallery/gallery_progress.h"
+#include "gallery/gallery_tip_wnd.h"
 #include "gallery/gallery_view.h"
 #include "imaging/flic_reader.h"
 #include "model/document_shell.h"
 #include "model/preview_media.h"
 #include "model/test_doc.h"
 #include "model/view_services.h"
+#include "output/file_outputs.h"
 #include "output/movie_audio.h"
 #include "output/progress_dialog.h"
 #include "render/plugin_host.h"
@@ -91,11 +93,6 @@ bool AskSavePathWithDialog(const std::string& title, const std::string& filter, 
 }
 
 }  // namespace
-
-GalleryPopupFactory& GalleryPopups() {
-  static GalleryPopupFactory factory;
-  return factory;
-}
 
 const std::array<UINT, kVbxEventCount>& VbxEventNumbers() { return EventNumbers(); }
 
@@ -199,6 +196,7 @@ void CEditorApp::InstallHooks() {
   InstallTimelineViewServices();
   InstallTimelineGalleryDragHooks();
   InstallMovieAudioOutputs();
+  InstallFileOutputs();
   AskSavePath() = AskSavePathWithDialog;
   ViewServices().getMainWindowDC = []() -> CDC* {
     CWnd* main = AfxGetMainWnd();
@@ -229,6 +227,7 @@ BOOL CEditorApp::InitInstance() {
   // The trace log starts empty; the current directory is never written.
   ResetTraceLog();
   pictureIconMarker_ = FileExists(PathCombine(ProgramFolder(), "picticon.brl")) ? 1 : 0;
+  state_.pictureIconMarker = pictureIconMarker_;
   SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
   AVIFileInit();
   SetOutputDefaults(state_);
@@ -258,10 +257,10 @@ BOOL CEditorApp::InitInstance() {
   state_.filterPlugins = ScanFilterPlugins(PluginFolder());
   for (std::size_t i = 0; i < thumbnails_.size(); ++i) thumbnails_[i].LoadBitmap(kThumbnailIds[i]);
   LoadPlaceholderImages();
-  if (GalleryPopups().createShadow != nullptr && GalleryPopups().createPopup != nullptr) {
-    shadow_ = GalleryPopups().createShadow();
-    popup_ = GalleryPopups().createPopup(shadow_);
-  }
+  shadow_ = CreateGalleryTipShadow();
+  popup_ = CreateGalleryTip(shadow_);
+  state_.galleryPopupShadow = shadow_;
+  state_.galleryPopup = popup_;
   frame->UpdateMainTitle();
   if (newProjectAtStart) OnNewProject(frame);
   return TRUE;
@@ -304,12 +303,14 @@ void CEditorApp::WriteCustomColors() {
 void CEditorApp::LoadPlaceholderImages() {
   for (std::size_t i = 0; i < images_.size(); ++i) {
     images_[i] = LoadPlaceholderImage(PathCombine(ProgramFolder(), kPlaceholderFiles[i]));
+    state_.placeholderDibs[i] = images_[i].dib;
   }
 }
 
 void CEditorApp::ReleasePlaceholders() {
   for (CBitmap& b : thumbnails_) b.DeleteObject();
   for (PlaceholderImage& image : images_) FreePlaceholderImage(image);
+  for (const BYTE*& dib : state_.placeholderDibs) dib = nullptr;
 }
 
 BOOL CEditorApp::OnIdle(LONG count) {
@@ -330,10 +331,11 @@ int CEditorApp::ExitInstance() {
     CloseAllPlayPanes();
     state_.filterPlugins.clear();
     ReleasePlaceholders();
-    delete shadow_;
+    DestroyGalleryTips();
     shadow_ = nullptr;
-    delete popup_;
     popup_ = nullptr;
+    state_.galleryPopupShadow = nullptr;
+    state_.galleryPopup = nullptr;
     started_ = false;
   }
   return CWinApp::ExitInstance();

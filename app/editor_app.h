@@ -28,13 +28,6 @@ struct PlaceholderImage {
   BYTE* dib = nullptr;  // locked while the program runs; null when the file could not be read
 };
 
-// The gallery's pop-up windows, made by a factory the gallery fills (nothing without it).
-struct GalleryPopupFactory {
-  CWnd* (*createShadow)() = nullptr;
-  CWnd* (*createPopup)(CWnd* shadow) = nullptr;
-};
-GalleryPopupFactory& GalleryPopups();
-
 class CEditorApp : public CWinApp {
  public:
   CEditorApp();

@@ -9,6 +9,7 @@
 #include "app/plugin_scan.h"
 #include "app/shell_resources.h"
 #include "app/splash_dlg.h"
+#include "gallery/gallery_tip_wnd.h"
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/doc_template.h"
 #include "platform/framework/special_controls.h"
@@ -167,7 +168,10 @@ TEST_F(StartupTest, StartUpEndsWithANewUntitledProject) {
 
 TEST_F(StartupTest, WithoutSettingsTheDefaultsHoldAndNoSplashShows) {
   CMainFrame& frame = Start();
-  EXPECT_TRUE(user_.dialogsOpened().empty());
+  // No splash; the gallery's pop-up windows are made, the shadow first.
+  EXPECT_EQ(user_.dialogsOpened(), (std::vector<UINT>{kGalleryTipShadowTemplate, kGalleryTipTemplate}));
+  EXPECT_EQ(App().galleryPopup, app_->GalleryPopup());
+  EXPECT_NE(App().galleryPopupShadow, nullptr);
   for (const std::string& r : frame.Recent()) EXPECT_EQ(r, "");
   const COLORREF* colors = CColorDialog::GetSavedCustomColors();
   for (int i = 0; i < kCustomColorCount; ++i) EXPECT_EQ(colors[i], RGB(255, 255, 255)) << i;
