@@ -180,7 +180,7 @@ void CMainFrame::OnToolTip() {
 }
 
 void CMainFrame::OnUpdateToolTip(CCmdUI* ui) {
-  const bool visible = BarShown(toolBar_) != FALSE;
+  const bool visible = BarShown(toolBar_);
   ui->Enable(visible ? TRUE : FALSE);
   ui->SetCheck(visible && toolTips_ != 0 ? 1 : 0);
 }
