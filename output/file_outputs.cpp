@@ -10,6 +10,7 @@
 #include "model/app_state.h"
 #include "model/test_doc.h"
 #include "output/audio_io.h"
+#include "output/display_replay.h"
 #include "output/audio_mix.h"
 #include "output/movie_audio.h"
 #include "output/palettes.h"
@@ -351,6 +352,7 @@ CompileOutputs WithFileOutputs(CompileOutputs outputs) {
   outputs.wavOutput = RunWavOutput;
   outputs.imageSequenceOutput = RunImageSequenceOutput;
   outputs.animationOutput = RunAnimationOutput;
+  outputs.replay = RunDisplayOnlyReplay;
   return outputs;
 }
 

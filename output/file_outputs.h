@@ -18,7 +18,7 @@ std::string ImageSequenceName(const std::string& prefix, unsigned long number, W
 // The save code of the file type and compression (-1: by the extension).
 int ImageSaveCode(WORD fileType, WORD compression);
 
-// The compile's outputs with these three added to the ones given.
+// The compile's outputs with these three and the display-only replay added to the ones given.
 CompileOutputs WithFileOutputs(CompileOutputs outputs);
 // Adds them to the outputs installed now (the application does it at start-up).
 void InstallFileOutputs();

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
@@ -242,6 +243,13 @@ SHORT GetKeyState(int virtualKey) {
 BOOL AfxPreTranslateMessage(MSG* msg) {
   if (CWinApp* app = AfxGetApp()) return app->PreTranslateMessage(msg);
   return WalkPreTranslateTree(msg);
+}
+
+void WaitUntilTicksPassed(DWORD start, DWORD ms) {
+  while (!clocktest::ManualClockOn() && GetTickCount() - start <= ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
 }
 
 void PumpWaitingMessages() {

@@ -64,6 +64,10 @@ bool IsEscapePending();
 // is true; every other message stays queued. Its signature fits the reader's cancel-check hook.
 bool TakeEscapeIfPending();
 
+// Waits until more than ms have passed since start (GetTickCount) while Qt's events are
+// processed (windows keep repainting); nothing is taken from the queue, and it sleeps between
+// looks. Under the manual clock of the tests it returns at once.
+void WaitUntilTicksPassed(DWORD start, DWORD ms);
 // Timers of a window: ids are per window (0 is valid); setting a running id restarts it. A timer
 // has at most one tick waiting, however long the queue was not read. The clock is GetTickCount.
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse);

@@ -1,0 +1,124 @@
+#include "output/display_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "imaging/flc_writer.h"
+#include "output/file_outputs.h"
+#include "platform/win/clocks.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/temp_files.h"
+#include "tests/model/event_chain_check.h"
+#include "tests/output/compile_fixture.h"
+
+using namespace compiletest;
+
+namespace {
+
+// An animation of solid frames of palette entries 1, 2 and 3.
+std::string ThreeFrameFlc(const std::string& path) {
+  const int w = 8, h = 4;
+  const HGLOBAL frame = GlobalAlloc(GHND, 1064 + w * h);
+  BYTE palette[768] = {};
+  for (int i = 0; i < 256; ++i) palette[3 * i] = static_cast<BYTE>(i * 40);
+  CFlcWriter writer;
+  EXPECT_EQ(writer.Create(path, w, h, 200), 0);
+  for (int k = 0; k < 3; ++k) {
+    {
+      GlobalLockGuard lock(frame);
+      BITMAPINFOHEADER hd;
+      hd.biSize = 40;
+      hd.biWidth = w;
+      hd.biHeight = h;
+      hd.biPlanes = 1;
+      hd.biBitCount = 8;
+      hd.biSizeImage = w * h;
+      hd.biClrUsed = 256;
+      std::memcpy(lock.get(), &hd, sizeof hd);
+      std::memset(lock.as<BYTE>() + 1064, k + 1, w * h);
+    }
+    writer.WriteFrame(frame, k == 0 ? kFlcChunkByteRun : kFlcChunkDelta, k == 0 ? palette : nullptr);
+  }
+  EXPECT_EQ(writer.Close(nullptr), 0);
+  GlobalFree(frame);
+  return path;
+}
+
+class DisplayReplayTest : public CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    clocktest::UseManualClock(true);
+  }
+  void TearDown() override {
+    CMakeMovieDlg::SetCompile(nullptr);
+    clocktest::UseManualClock(false);
+    CompileTest::TearDown();
+  }
+  // Runs the replay over a play list of the entries (an unfilled one is added at the end) in a
+  // compile dialog; the time code shown last.
+  int Replay(const std::vector<PlayEntry>& entries, unsigned escapeAt, std::string* lastTimeCode,
+             const char* box = nullptr) {
+    CMakeMovieDlg::SetCompile([&](CMakeMovieDlg& dlg) {
+      NormalCompile c(dlg);
+      dlg.CompileFps = 5;
+      PlayEntry** tail = &dlg.PlayList;
+      for (const PlayEntry& e : entries) {
+        *tail = new PlayEntry(e);
+        tail = &(*tail)->next;
+      }
+      *tail = new PlayEntry;
+      const int result = RunDisplayOnlyReplay(c);
+      *lastTimeCode = dlg.GetDlgItemText(kTimeCodeControl);
+      c.ReleaseAll();
+      return result;
+    });
+    return Compile(0, 1000, dir.file("unused.avi"), kOutputDisplayOnly, [&](ScriptedUser& u) {
+      if (escapeAt != 0) u.KeyAtPump(escapeAt, VK_ESCAPE);
+      if (box != nullptr) u.ExpectBox(box);
+    });
+  }
+};
+
+TEST_F(DisplayReplayTest, LoopsOverTheListUntilEscape) {
+  const std::string flc = ThreeFrameFlc(dir.file("three.flc"));
+  std::string last;
+  // Passes 1 to 5 show entries 0, 1, 2, 0, 1; the sixth takes the ESC.
+  EXPECT_EQ(Replay({PlayEntry{nullptr, flc, 1, 0}, PlayEntry{nullptr, "", 0, 1}, PlayEntry{nullptr, "", 0, 2}}, 6,
+                   &last),
+            1);
+  EXPECT_EQ(last, "00:00:00:01");
+}
+
+TEST_F(DisplayReplayTest, SourcesThatCannotBeShown) {
+  std::string last;
+  EXPECT_EQ(Replay({PlayEntry{nullptr, dir.file("gone.avi"), 1, 0}}, 0, &last,
+                   "Error get video stream pointer in display only mode!"),
+            -1);
+  // A file that is no movie at all.
+  const std::string text = dir.file("notes.avi");
+  { std::FILE* f = std::fopen(text.c_str(), "wb"); std::fputs("no movie", f); std::fclose(f); }
+  EXPECT_EQ(Replay({PlayEntry{nullptr, text, 1, 0}}, 0, &last,
+                   "Error get video stream pointer in display only mode!"),
+            -1);
+}
+
+TEST_F(DisplayReplayTest, PreviewOfStillsEndsWithEscapeAndLeavesNoScratchMovie) {
+  SetCompileRenderer(TimelineRenderer());
+  SetCompileOutputs(WithFileOutputs(CompileOutputs{}));
+  for (int i = 0; i < 2; ++i) {
+    const std::string still = SolidPicture(dir, "s" + std::to_string(i) + ".bmp", 200, 10 * i, 40);
+    ASSERT_NE(AddTestClip(doc.eventList, 1, i * 200, (i + 1) * 200, still.c_str()), nullptr);
+  }
+  // Two frame pumps, then four replay passes.
+  EXPECT_EQ(Compile(0, 400, dir.file("unused.avi"), kOutputDisplayOnly,
+                    [](ScriptedUser& u) { u.KeyAtPump(6, VK_ESCAPE); }),
+            1);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(PrivateTempFolder() + "/recorder.avi"));
+}
+
+}  // namespace
