@@ -258,6 +258,19 @@ void UntitledProject(CMainFrame* frame) {
   if (App().projectPath.empty()) SetProjectPath(frame, kUntitledProject);
 }
 
+// The file the user opens with the dialog; false on Cancel or (with "Wrong File Type") for
+// another extension.
+bool ChooseFileOfType(CFileDialog& dialog, const char* title, const char* extension, std::string* path) {
+  dialog.m_title = title;
+  if (dialog.DoModal() != IDOK) return false;
+  *path = dialog.GetPathName();
+  if (!HasExtension(*path, extension)) {
+    AfxMessageBox("Wrong File Type", MB_OK);
+    return false;
+  }
+  return true;
+}
+
 CDocument* NewGallery(CMainFrame* frame) {
   CWaitCursor wait;
   CDocument* doc = App().galleryTemplate != nullptr ? App().galleryTemplate->OpenDocumentFile(nullptr) : nullptr;
@@ -351,13 +364,8 @@ void OnOpenGallery(CMainFrame* frame) {
     return;
   }
   CGalleryFileDlg dialog(TRUE, frame);
-  dialog.m_title = "Open Gallery File";
-  if (dialog.DoModal() != IDOK) return;
-  const std::string path = dialog.GetPathName();
-  if (!HasExtension(path, ".gy")) {
-    AfxMessageBox("Wrong File Type", MB_OK);
-    return;
-  }
+  std::string path;
+  if (!ChooseFileOfType(dialog, "Open Gallery File", ".gy", &path)) return;
   CWaitCursor wait;
   CDocument* doc = App().galleryTemplate != nullptr ? App().galleryTemplate->OpenDocumentFile(path.c_str()) : nullptr;
   if (doc == nullptr) return;
@@ -368,13 +376,8 @@ void OnOpenGallery(CMainFrame* frame) {
 
 void OnOpenTimeline(CMainFrame* frame) {
   CFileDialog dialog(TRUE, "tle", "*.tle", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "*.tle | *.tle ||", frame);
-  dialog.m_title = "Open Timeline File";
-  if (dialog.DoModal() != IDOK) return;
-  const std::string path = dialog.GetPathName();
-  if (!HasExtension(path, ".tle")) {
-    AfxMessageBox("Wrong File Type", MB_OK);
-    return;
-  }
+  std::string path;
+  if (!ChooseFileOfType(dialog, "Open Timeline File", ".tle", &path)) return;
   if (App().timelineOpen && !CloseTimelineWindow(frame)) return;
   CWaitCursor wait;
   if (App().timelineTemplate != nullptr && App().timelineTemplate->OpenDocumentFile(path.c_str()) != nullptr) {
