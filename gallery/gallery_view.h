@@ -89,6 +89,9 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   void StopCellPreview();
   // The picture area of the previewed clip in window coordinates: 1 while a preview runs, else 0.
   int GetPreviewCellRect(RECT* rect) const;
+  // Where the preview of the clip at a list index draws, in window coordinates (the thumbnail's
+  // place in its picture area); empty for a thumbnail of size 0.
+  RECT PreviewDrawRect(int index) const;
 
   // What a timeline window reads of a drag.
   bool IsDragArmed() const override { return dragArmed != 0; }
@@ -161,6 +164,9 @@ void DrawDetailRow(CDC* dc, int x, int y, const std::string& name, const ClipDes
 void DrawDetailBlock(CDC* dc, const RECT& area, const TEXTMETRIC& tm, const std::string& name,
                      const ClipDescriptionTexts& texts);
 void DrawNoteText(CDC* dc, const RECT& strip, const TEXTMETRIC& tm, const std::string& text);
+// The size a thumbnail is drawn at in a picture area: enlarged or reduced to fit 10 pixels less
+// than the area each way, keeping its proportions; 0 x 0 for a thumbnail of size 0.
+void DrawnThumbnailSize(int thumbWidth, int thumbHeight, int cellWidth, int cellHeight, int* dw, int* dh);
 // Breaks a text into the lines of a strip `width` pixels wide, at blanks; a word wider than the
 // strip is a line of its own.
 std::vector<std::string> NoteLines(CDC* dc, const std::string& text, int width);

@@ -183,6 +183,14 @@ void DrawNoteText(CDC* dc, const RECT& strip, const TEXTMETRIC& tm, const std::s
   dc->SetTextAlign(TA_CENTER | TA_BOTTOM);
 }
 
+void DrawnThumbnailSize(int tw, int th, int w, int h, int* dw, int* dh) {
+  *dw = *dh = 0;
+  if (tw == 0 || th == 0) return;
+  const float f = std::max(static_cast<float>(tw) / static_cast<float>(w - 10), static_cast<float>(th) / static_cast<float>(h - 10));
+  *dw = static_cast<int>(static_cast<float>(tw) / f);
+  *dh = static_cast<int>(static_cast<float>(th) / f);
+}
+
 std::vector<std::string> NoteLines(CDC* dc, const std::string& text, int width) {
   std::vector<std::string> lines;
   std::string line;
@@ -221,13 +229,7 @@ void CGalleryView::PaintCell(CDC* dc, GalleryEntry* clip, int index, HDRAWDIB dr
     CGdiObject* oldBrush = dc->SelectStockObject(LTGRAY_BRUSH);
     CGdiObject* oldPen = dc->SelectStockObject(NULL_PEN);
     Cell c{dc, x, y, cellWidth, cellHeight, 0, 0, drawDib, clip, GetGalleryDocument()->galleryFile};
-    const int tw = clip->thumbnailWidth, th = clip->thumbnailHeight;
-    if (tw != 0 && th != 0) {
-      const float f = std::max(static_cast<float>(tw) / static_cast<float>(cellWidth - 10),
-                               static_cast<float>(th) / static_cast<float>(cellHeight - 10));
-      c.dw = static_cast<int>(static_cast<float>(tw) / f);
-      c.dh = static_cast<int>(static_cast<float>(th) / f);
-    }
+    DrawnThumbnailSize(clip->thumbnailWidth, clip->thumbnailHeight, cellWidth, cellHeight, &c.dw, &c.dh);
     int painted = 0;
     if (IsVideoMediaType(clip->mediaType) || IsImageSequenceMediaType(clip->mediaType)) {
       painted = DrawVideoThumbnail(c);

@@ -368,18 +368,26 @@ void CGalleryView::OnTimer(UINT id) {
   PreviewTick();
 }
 
+RECT CGalleryView::PreviewDrawRect(int index) const {
+  const GalleryEntry* clip = ClipAt(index);
+  if (clip == nullptr) return RECT{0, 0, 0, 0};
+  int dw = 0, dh = 0;
+  DrawnThumbnailSize(clip->thumbnailWidth, clip->thumbnailHeight, cellWidth, cellHeight, &dw, &dh);
+  if (dw == 0 || dh == 0) return RECT{0, 0, 0, 0};
+  const CPoint o = CellOrigin(index);
+  const int left = o.x + (cellWidth - dw) / 2;
+  const int top = o.y - GetScrollPosition().y + (cellHeight - dh) / 2;
+  return RECT{left, top, left + dw, top + dh};
+}
+
 int CGalleryView::PreviewTick() {
   const int index = IndexOf(previewClip);
   if (index < 0) return 0;
   GalleryEntry* clip = previewClip;
-  const int tw = clip->thumbnailWidth, th = clip->thumbnailHeight;
-  if (tw == 0 || th == 0) return 0;
-  const float f = std::max(static_cast<float>(tw) / static_cast<float>(cellWidth - 10),
-                           static_cast<float>(th) / static_cast<float>(cellHeight - 10));
-  const int dw = static_cast<int>(static_cast<float>(tw) / f), dh = static_cast<int>(static_cast<float>(th) / f);
-  const CPoint o = CellOrigin(index);
-  const int left = o.x + (cellWidth - dw) / 2;
-  const int top = o.y - GetScrollPosition().y + (cellHeight - dh) / 2;
+  const RECT target = PreviewDrawRect(index);
+  if (target.right <= target.left || target.bottom <= target.top) return 0;
+  const int left = target.left, top = target.top;
+  const int dw = target.right - target.left, dh = target.bottom - target.top;
 
   HGLOBAL block = 0;
   const BITMAPINFOHEADER* picture = nullptr;
