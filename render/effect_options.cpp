@@ -21,7 +21,7 @@
 namespace {
 
 EffectOptionsCalls& Calls() {
-  static EffectOptionsCalls calls{INITWIDEDLG, {}, {}};
+  static EffectOptionsCalls calls{INITWIDEDLG, INITANIM2D, INITANIMCELL};
   return calls;
 }
 

@@ -19,8 +19,8 @@ struct EffectOptionsCalls {
   std::function<int(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list)> screenAnimation;
   std::function<int(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list)> celAnimation;
 };
-// Installs the calls (tests install recording fakes); returns the ones installed before. The wide
-// dialog is INITWIDEDLG at start; empty calls leave the effect unconfirmed.
+// Installs the calls (tests install recording fakes); returns the ones installed before. At start
+// they are INITWIDEDLG, INITANIM2D and INITANIMCELL; empty calls leave the effect unconfirmed.
 EffectOptionsCalls SetEffectOptionsCalls(EffectOptionsCalls calls);
 
 // Runs the options of `node` (id 0 for a new effect), listed as `name`, with the effects before

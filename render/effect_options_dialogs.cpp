@@ -1,6 +1,10 @@
 #include "render/effect_options_dialogs.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +13,9 @@
 
 #include "model/effect_records.h"
 #include "platform/framework/color_dialog.h"
+#include "platform/framework/controls.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/file_dialog.h"
 #include "platform/framework/messages.h"
 #include "platform/maker/fx/effects.h"
 #include "platform/win/message_box.h"
@@ -239,4 +245,338 @@ int INITWIDEDLG(TimelineEvent* /*eventList*/, TimelineEvent* /*clip*/, int code,
   CWideOptionsDlg dialog(CWideOptionsDlg::Template(code, *sheet), *sheet, node);
   if (dialog.DoModal() == IDOK) *result = 1;
   return 0;
+}
+
+namespace {
+
+constexpr const char* kTransformLabels[10] = {
+    "offset x %", "offset y %", "depth %", "scale x", "scale y", "scale z", "rotate x (degrees)", "rotate y (degrees)",
+    "rotate z (degrees)", "transparency"};
+
+struct NodeFree {
+  void operator()(FilterNode* n) const {
+    FreeFilterNodeContents(n);
+    delete n;
+  }
+};
+
+// A keyframe list of one keyframe with the default transform and a header (for 1510 with the
+// three default header transforms).
+void GiveFirstKeyframe(FilterNode* node) {
+  if (node->keyframeList != nullptr) return;
+  auto* k = new KeyframeNode;
+  k->transform = new TransformRecord;
+  InitTransform(k->transform, kDefaultTransformValues);
+  k->header = new KeyframeHeader;
+  if (node->id == kEffectVideoScreenAnimation) {
+    for (auto& t : k->header->headerTransforms) {
+      t = std::make_shared<TransformRecord>();
+      InitTransform(t.get(), kDefaultTransformValues);
+    }
+  }
+  node->keyframeList = k;
+}
+
+class CAnimationDlg : public CDialog {
+ public:
+  CAnimationDlg(const DialogTemplate& t, FilterNode* node, bool cels) : CDialog(t), node_(node), cels_(cels) {
+    MapCommand(kKeyList, LBN_SELCHANGE, [this] { Select(GetListBox(kKeyList)->GetCurSel()); });
+    MapCommand(kKeyAdd, BN_CLICKED, [this] { AddKeyframe(); });
+    MapCommand(kKeyDelete, BN_CLICKED, [this] { DeleteKeyframe(); });
+    MapCommand(kCelAdd, BN_CLICKED, [this] { AddCels(); });
+    MapCommand(kCelRemove, BN_CLICKED, [this] { MoveCel(0); });
+    MapCommand(kCelUp, BN_CLICKED, [this] { MoveCel(-1); });
+    MapCommand(kCelDown, BN_CLICKED, [this] { MoveCel(+1); });
+  }
+
+  static DialogTemplate Template(bool cels, bool corners) {
+    DialogTemplate t;
+    t.id = cels ? kCelAnimationTemplate : kScreenAnimationTemplate;
+    t.caption = cels ? "Cel Animation" : "Video Screen Animation";
+    t.cx = cels ? 400 : 280;
+    t.controls = {
+        {kKeyList, ControlKind::ListBox, "", 6, 6, 110, 120, 0},
+        {kKeyAdd, ControlKind::PushButton, "&Add", 6, 130, 52, 14, 0},
+        {kKeyDelete, ControlKind::PushButton, "&Delete", 64, 130, 52, 14, 0},
+        {-1, ControlKind::Text, "place %", 124, 8, 70, 8, 0},
+        {kKeyPlace, ControlKind::Edit, "", 200, 6, 60, 12, 0},
+        {-1, ControlKind::Text, "ease", 124, 22, 70, 8, 0},
+        {kKeyEase, ControlKind::Edit, "", 200, 20, 60, 12, 0},
+    };
+    short y = 34;
+    for (int i = 0; i < 10; ++i, y += 14) {
+      t.controls.push_back({-1, ControlKind::Text, kTransformLabels[i], 124, static_cast<short>(y + 2), 70, 8, 0});
+      t.controls.push_back({kKeyTransform + i, ControlKind::Edit, "", 200, y, 60, 12, 0});
+    }
+    if (corners) {
+      for (int c = 0; c < 4; ++c, y += 14) {
+        t.controls.push_back({-1, ControlKind::Text, "corner " + std::to_string(c + 1), 124, static_cast<short>(y + 2), 70, 8, 0});
+        t.controls.push_back({kKeyCorner + 2 * c, ControlKind::Edit, "", 200, y, 34, 12, 0});
+        t.controls.push_back({kKeyCorner + 2 * c + 1, ControlKind::Edit, "", 238, y, 34, 12, 0});
+      }
+    }
+    if (cels) {
+      t.controls.push_back({kCelList, ControlKind::ListBox, "", 280, 6, 114, 100, 0});
+      t.controls.push_back({kCelAdd, ControlKind::PushButton, "Add...", 280, 110, 54, 14, 0});
+      t.controls.push_back({kCelRemove, ControlKind::PushButton, "Remove", 340, 110, 54, 14, 0});
+      t.controls.push_back({kCelUp, ControlKind::PushButton, "Up", 280, 128, 54, 14, 0});
+      t.controls.push_back({kCelDown, ControlKind::PushButton, "Down", 340, 128, 54, 14, 0});
+      t.controls.push_back({-1, ControlKind::Text, "cels per second", 280, 148, 60, 8, 0});
+      t.controls.push_back({kCelRate, ControlKind::Edit, "", 344, 146, 50, 12, 0});
+      t.controls.push_back({kCelTransparent, ControlKind::AutoCheckBox, "Top-left colour is transparent", 280, 162, 114, 12, 0});
+      t.controls.push_back({kCelPlayOnce, ControlKind::AutoCheckBox, "Play once and hold", 280, 176, 114, 12, 0});
+    }
+    y = static_cast<short>(std::max<int>(y, cels ? 192 : 150));
+    t.controls.push_back({IDOK, ControlKind::DefPushButton, "OK", static_cast<short>(t.cx - 112), y, 50, 14, 0});
+    t.controls.push_back({IDCANCEL, ControlKind::PushButton, "Cancel", static_cast<short>(t.cx - 56), y, 50, 14, 0});
+    t.cy = static_cast<short>(y + 20);
+    return t;
+  }
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    FillKeyframes(0);
+    if (cels_) {
+      const KeyframeHeader* h = node_->keyframeList->header;
+      SetDlgItemText(kCelRate, std::to_string(h != nullptr ? h->long1 : 0));
+      CheckDlgButton(kCelTransparent, h != nullptr && h->short2 != 0 ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(kCelPlayOnce, h != nullptr && h->short4 != 0 ? BST_CHECKED : BST_UNCHECKED);
+      FillCels(0);
+    }
+    return TRUE;
+  }
+
+  void OnOK() override {
+    if (!Store()) return;
+    if (cels_) {
+      long long rate = 0;
+      if (!ReadInteger(kCelRate, 0, 1000, &rate)) return;
+      KeyframeHeader* h = node_->keyframeList->header;
+      if (h == nullptr) h = node_->keyframeList->header = new KeyframeHeader;
+      h->long1 = static_cast<std::uint32_t>(rate);
+      h->short2 = IsDlgButtonChecked(kCelTransparent) == BST_CHECKED ? 1 : 0;
+      h->short4 = IsDlgButtonChecked(kCelPlayOnce) == BST_CHECKED ? 1 : 0;
+    }
+    EndDialog(IDOK);
+  }
+
+ private:
+  KeyframeNode* At(int index) const {
+    KeyframeNode* k = node_->keyframeList;
+    for (int i = 0; k != nullptr && i < index; ++i) k = k->next;
+    return k;
+  }
+
+  void FillKeyframes(int select) {
+    CListBox* list = GetListBox(kKeyList);
+    list->ResetContent();
+    int n = 1;
+    for (const KeyframeNode* k = node_->keyframeList; k != nullptr; k = k->next, ++n)
+      list->AddString("Keyframe " + std::to_string(n) + ": " + std::to_string(k->keyValues[0]) + " %");
+    list->SetCurSel(select);
+    Show(select);
+  }
+
+  void Show(int index) {
+    const KeyframeNode* k = At(index);
+    selected_ = index;
+    if (k == nullptr) return;
+    SetDlgItemText(kKeyPlace, std::to_string(k->keyValues[0]));
+    SetDlgItemText(kKeyEase, std::to_string(k->keyValues[1]));
+    for (int i = 0; i < 10; ++i) SetDlgItemText(kKeyTransform + i, FormatFloat(k->transform->transformValues[i]));
+    for (int c = 0; c < 4; ++c)
+      for (int j = 0; j < 2; ++j)
+        if (GetDlgItem(kKeyCorner + 2 * c + j) != nullptr)
+          SetDlgItemText(kKeyCorner + 2 * c + j, std::to_string(k->pointGroups[c].pair[j]));
+  }
+
+  static std::string FormatFloat(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+  }
+
+  bool ReadInteger(int id, long long low, long long high, long long* out) {
+    const std::string text = GetDlgItemText(id);
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0' && v >= low && v <= high) {
+      *out = v;
+      return true;
+    }
+    char message[96];
+    std::snprintf(message, sizeof message, "Enter a number from %lld to %lld.", low, high);
+    AfxMessageBox(message);
+    if (CWnd* field = GetDlgItem(id)) field->SetFocus();
+    return false;
+  }
+
+  // The shown values into the selected keyframe; false (with the message) on a bad value.
+  bool Store() {
+    KeyframeNode* k = At(selected_);
+    if (k == nullptr) return true;
+    long long place = 0, ease = 0;
+    if (!ReadInteger(kKeyPlace, 0, 100, &place) || !ReadInteger(kKeyEase, -100, 100, &ease)) return false;
+    float values[10];
+    for (int i = 0; i < 10; ++i) {
+      const std::string text = GetDlgItemText(kKeyTransform + i);
+      char* end = nullptr;
+      const float v = std::strtof(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !std::isfinite(v)) {
+        AfxMessageBox("Enter a number.");
+        GetDlgItem(kKeyTransform + i)->SetFocus();
+        return false;
+      }
+      values[i] = v;
+    }
+    std::int16_t corners[4][2] = {};
+    for (int c = 0; c < 4; ++c)
+      for (int j = 0; j < 2; ++j) {
+        const int id = kKeyCorner + 2 * c + j;
+        if (GetDlgItem(id) == nullptr) continue;
+        long long v = 0;
+        if (!ReadInteger(id, -400, 400, &v)) return false;
+        corners[c][j] = static_cast<std::int16_t>(v);
+      }
+    k->keyValues[0] = static_cast<std::int16_t>(place);
+    k->keyValues[1] = static_cast<std::int16_t>(ease);
+    std::memcpy(k->transform->transformValues, values, sizeof values);
+    if (GetDlgItem(kKeyCorner) != nullptr)
+      for (int c = 0; c < 4; ++c) std::memcpy(k->pointGroups[c].pair, corners[c], sizeof corners[c]);
+    return true;
+  }
+
+  void Select(int index) {
+    if (index == selected_) return;
+    if (!Store()) {
+      GetListBox(kKeyList)->SetCurSel(selected_);
+      return;
+    }
+    FillKeyframes(index);
+  }
+
+  void AddKeyframe() {
+    if (!Store()) return;
+    KeyframeNode* k = At(selected_);
+    if (k == nullptr) return;
+    auto* added = new KeyframeNode;
+    CopyKeyframeValues(added, k);
+    std::memcpy(added->pointGroups, k->pointGroups, sizeof added->pointGroups);
+    added->transform = new TransformRecord(*k->transform);
+    const int nextPlace = k->next != nullptr ? k->next->keyValues[0] : 100;
+    added->keyValues[0] = static_cast<std::int16_t>((k->keyValues[0] + nextPlace) / 2);
+    added->prev = k;
+    added->next = k->next;
+    if (k->next != nullptr) k->next->prev = added;
+    k->next = added;
+    FillKeyframes(selected_ + 1);
+  }
+
+  void DeleteKeyframe() {
+    KeyframeNode* k = At(selected_);
+    if (k == nullptr || (k->prev == nullptr && k->next == nullptr)) return;
+    if (k->prev != nullptr) {
+      k->prev->next = k->next;
+    } else {
+      node_->keyframeList = k->next;
+      k->next->header = k->header;  // the header stays with the first keyframe
+      k->header = nullptr;
+    }
+    if (k->next != nullptr) k->next->prev = k->prev;
+    const int select = std::max(0, selected_ - 1);
+    delete k->header;
+    delete k->transform;
+    delete k;
+    selected_ = -1;
+    FillKeyframes(select);
+  }
+
+  void FillCels(int select) {
+    CListBox* list = GetListBox(kCelList);
+    list->ResetContent();
+    for (const BitmapListEntry* e = node_->bitmapList; e != nullptr; e = e->next)
+      list->AddString(FullPathOf(e->fullPath, e->path, kBitmapPathBytes));
+    if (list->GetCount() > 0) list->SetCurSel(std::min(select, list->GetCount() - 1));
+  }
+
+  std::vector<BitmapListEntry*> Cels() const {
+    std::vector<BitmapListEntry*> v;
+    for (BitmapListEntry* e = node_->bitmapList; e != nullptr; e = e->next) v.push_back(e);
+    return v;
+  }
+
+  void Relink(const std::vector<BitmapListEntry*>& cels) {
+    node_->bitmapList = cels.empty() ? nullptr : cels.front();
+    for (std::size_t i = 0; i < cels.size(); ++i) {
+      cels[i]->prev = i > 0 ? cels[i - 1] : nullptr;
+      cels[i]->next = i + 1 < cels.size() ? cels[i + 1] : nullptr;
+    }
+  }
+
+  void AddCels() {
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT,
+                       "Still Images|*.bmp;*.dib;*.tif;*.tga;*.pcx;*.gif;*.jpg;*.png||", this);
+    if (dialog.DoModal() != IDOK) return;
+    std::vector<BitmapListEntry*> cels = Cels();
+    for (const std::string& path : dialog.GetPathNames()) {
+      auto* e = new BitmapListEntry;
+      if (path.size() < sizeof e->path)
+        std::memcpy(e->path, path.data(), path.size());
+      else
+        e->fullPath = path;
+      cels.push_back(e);
+    }
+    Relink(cels);
+    FillCels(static_cast<int>(cels.size()) - 1);
+  }
+
+  // 0 removes the selected cel, -1 and +1 move it.
+  void MoveCel(int step) {
+    std::vector<BitmapListEntry*> cels = Cels();
+    const int i = GetListBox(kCelList)->GetCurSel();
+    if (i < 0 || i >= static_cast<int>(cels.size())) return;
+    if (step == 0) {
+      BitmapListEntry* e = cels[static_cast<std::size_t>(i)];
+      cels.erase(cels.begin() + i);
+      Relink(cels);
+      FreeBitmapListEntry(e, 1);
+      FillCels(i);
+      return;
+    }
+    const int j = i + step;
+    if (j < 0 || j >= static_cast<int>(cels.size())) return;
+    std::swap(cels[static_cast<std::size_t>(i)], cels[static_cast<std::size_t>(j)]);
+    Relink(cels);
+    FillCels(j);
+  }
+
+  FilterNode* node_;
+  bool cels_;
+  int selected_ = -1;
+};
+
+int RunAnimation(FilterNode* node, bool cels) {
+  if (node == nullptr) return 0;
+  std::unique_ptr<FilterNode, NodeFree> work(new FilterNode);
+  CopyFilterNode(work.get(), node);
+  work->next = nullptr;
+  GiveFirstKeyframe(work.get());
+  CAnimationDlg dialog(CAnimationDlg::Template(cels, !cels), work.get(), cels);
+  if (dialog.DoModal() != IDOK) return 0;
+  FilterNode* next = node->next;
+  FreeFilterNodeContents(node);
+  CopyFilterNode(node, work.get());
+  node->next = next;
+  return 1;
+}
+
+}  // namespace
+
+int INITANIM2D(TimelineEvent* /*eventList*/, TimelineEvent* /*clip*/, FilterNode* node, FilterNode* /*list*/) {
+  return RunAnimation(node, false);
+}
+
+int INITANIMCELL(TimelineEvent* /*eventList*/, TimelineEvent* /*clip*/, FilterNode* node, FilterNode* /*list*/) {
+  return RunAnimation(node, true);
 }

@@ -26,3 +26,28 @@ const EffectSheet* TrailingEffectSheet();
 // as it was and *result 0. Returns 0.
 int INITWIDEDLG(TimelineEvent* eventList, TimelineEvent* clip, int code, FilterNode* node, WORD* result,
                 FilterNode* list, int width, int height, int fps);
+
+// The animation dialogs: a keyframe list (Add puts a keyframe between the selected one and the
+// next, Delete never removes the last), and for the selected keyframe its place, ease and the ten
+// transform values (for 1510 also the four corner offsets); the cel dialog adds the cel list,
+// cels per second and its two switches. They return 1 when confirmed (the node then holds what
+// was edited) and 0 with the node untouched.
+constexpr UINT kScreenAnimationTemplate = 2110;
+constexpr UINT kCelAnimationTemplate = 2120;
+constexpr int kKeyList = 2111;
+constexpr int kKeyAdd = 2112;
+constexpr int kKeyDelete = 2113;
+constexpr int kKeyPlace = 2120;
+constexpr int kKeyEase = 2121;
+constexpr int kKeyTransform = 2130;  // + 0..9
+constexpr int kKeyCorner = 2140;     // + 2 x corner + 0 (x) or 1 (y)
+constexpr int kCelList = 2151;
+constexpr int kCelAdd = 2152;
+constexpr int kCelRemove = 2153;
+constexpr int kCelUp = 2154;
+constexpr int kCelDown = 2155;
+constexpr int kCelRate = 2156;
+constexpr int kCelTransparent = 2157;
+constexpr int kCelPlayOnce = 2158;
+int INITANIM2D(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list);
+int INITANIMCELL(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list);
