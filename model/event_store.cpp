@@ -55,6 +55,13 @@ TimelineEvent* FindTrackHeadOfType(TimelineEvent* list, char trackType, int trac
 
 }  // namespace
 
+void FreeClipPictures(TimelineEvent* clip) {
+  FreeLockedBlock(clip->firstThumbnail);
+  FreeLockedBlock(clip->lastThumbnail);
+  clip->firstThumbnail = nullptr;
+  clip->lastThumbnail = nullptr;
+}
+
 std::uint32_t MediaHeaderSizeForType(std::int16_t mediaType) {
   if (mediaType >= kMediaAvi && mediaType <= kMediaFli) return kVideoFileHeaderBytes;
   if (mediaType == kMediaWav) return kWaveFileHeaderBytes;

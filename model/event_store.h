@@ -22,6 +22,8 @@ void UnlinkEvent(TimelineEvent* event);
 void UnlinkClipStart(TimelineEvent* clipStart, TimelineEvent* clipEnd);
 // Unlinks the event when it is linked and frees it with everything it owns.
 void FreeEvent(TimelineEvent* event);
+// Frees the pictures of a clip's first and last frames (the clip keeps none).
+void FreeClipPictures(TimelineEvent* clip);
 // Frees a clip start and its clip end, linked or not.
 void FreeClipEvents(TimelineEvent* clipStart);
 // Frees every event of the list (a clip start together with its clip end); *list = nullptr.

@@ -8,6 +8,7 @@
 #include "model/test_doc.h"
 #include "model/view_services.h"
 #include "platform/gdi/dc.h"
+#include "timeline/draw/clip_bitmaps.h"
 #include "timeline/draw/timeline_length.h"
 #include "timeline/draw/tle_view.h"
 
@@ -190,4 +191,10 @@ SmallRect ComputeClipRectInView(CTestDoc* doc, CDC* dc, TimelineEvent* clip, std
 void InstallTimelineViewServices() {
   ViewServices().clipRectInView = &ComputeClipRectInView;
   ViewServices().fitTimelineLength = &FitTimelineLengthOf;
+  ViewServices().aviStripRect = &StripRect;
+  ViewServices().flicStripRect = &StripRect;
+  ViewServices().sequenceStripRect = &StripRect;
+  ViewServices().duplicateBitmap = [](CTLEView* view, const std::shared_ptr<CBitmap>& bitmap) {
+    return DuplicateBitmapFor(view, bitmap);
+  };
 }
