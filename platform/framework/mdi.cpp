@@ -286,6 +286,19 @@ CDocument* CMDIFrameWnd::GetActiveDocument() {
   return CFrameWnd::GetActiveDocument();
 }
 
+BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && msg->hwnd != nullptr && IsCreated() &&
+      msg->hwnd->GetWidget() != nullptr && msg->hwnd->GetWidget()->window() == GetWidget()->window()) {
+    // Keys inside the child were its own already (the window chain passes the child first).
+    CMDIChildWnd* active = MDIGetActive();
+    if (active != nullptr && !active->IsSelfOrDescendant(msg->hwnd) && active->m_hAccelTable != nullptr &&
+        TranslateAccelerator(this, active->m_hAccelTable, msg)) {
+      return TRUE;
+    }
+  }
+  return CFrameWnd::PreTranslateMessage(msg);
+}
+
 BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
   if (CMDIChildWnd* c = MDIGetActive(); c != nullptr && c->OnCmdMsg(id, code, extra, info)) return TRUE;
   return CFrameWnd::OnCmdMsg(id, code, extra, info);

@@ -60,6 +60,9 @@ class CMDIFrameWnd : public CFrameWnd {
 
   CFrameWnd* GetActiveFrame() override;
   CDocument* GetActiveDocument() override;
+  // The active child's accelerators come before the frame's own, also for keys of the frame's
+  // own windows outside the child.
+  BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
 
   // The rectangle a new child takes, in the client's coordinates.

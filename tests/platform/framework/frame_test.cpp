@@ -197,6 +197,26 @@ TEST_F(FrameTest, AcceleratorsReachTheirCommands) {
   doc->OnCloseDocument();
 }
 
+TEST_F(FrameTest, TheActiveChildsAcceleratorsComeFirst) {
+  RegisterAcceleratorTable({kGallery + 900, {{FCONTROL, 'X', 611}, {FCONTROL, 'G', 610}}});
+  CDocument* doc = Gallery()->OpenDocumentFile(nullptr);
+  ASSERT_NE(doc, nullptr);
+  FrameOf(doc)->m_hAccelTable = LoadAccelerators(kGallery + 900);
+  std::vector<UINT> ran;
+  for (UINT id : {601u, 610u, 611u}) app->MapCommand(id, [&ran, id] { ran.push_back(id); });
+  PressKeyWith(*ViewOf(doc), 'X', KS_CONTROL);  // in the child: the child's Ctrl+X
+  PressKeyWith(*main, 'G', KS_CONTROL);          // in the main frame: still the active child's first
+  PressKeyWith(*main, 'X', KS_CONTROL);
+  PumpWaitingMessages();
+  EXPECT_EQ(ran, (std::vector<UINT>{611, 610, 611}));
+  doc->OnCloseDocument();
+  PumpWaitingMessages();
+  ran.clear();
+  PressKeyWith(*main, 'X', KS_CONTROL);
+  PumpWaitingMessages();
+  EXPECT_EQ(ran, (std::vector<UINT>{601})) << "no child: the frame's own table";
+}
+
 TEST_F(FrameTest, KeysFromQtCarryTheirModifiers) {
   CDocument* doc = Gallery()->OpenDocumentFile(nullptr);
   ASSERT_NE(doc, nullptr);
