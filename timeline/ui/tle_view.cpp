@@ -21,6 +21,7 @@
 #include "timeline/draw/selection_entries.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/view_hooks.h"
+#include "timeline/ui/output_commands.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ CTLEView::CTLEView() {
   }
   drags.ClipMoveDrag = 0;
   MapCommand(ID_FILE_CLOSE, &CTLEView::OnFileClose);
+  MapOutputCommands(this);
 }
 
 CTLEView::~CTLEView() {
