@@ -1,0 +1,422 @@
+// The timeline's output commands: enabling, the name checks, what reaches the compile and the
+// player, image sequences, single frames and Play.
+#include "timeline/ui/output_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/app_state.h"
+#include "model/test_doc.h"
+#include "model/timeline_event.h"
+#include "output/image_seq_output_dialog.h"
+#include "output/make_movie_dialog.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/win/paths.h"
+#include "platform/win/string_table.h"
+#include "platform/win/temp_files.h"
+#include "tests/model/event_chain_check.h"
+#include "tests/support/scripted_user.h"
+#include "tests/support/temp_dir.h"
+#include "tests/timeline/draw/view_fixture.h"
+#include "timeline/ui/output_names.h"
+
+namespace {
+
+struct Request {
+  WORD kind = 0;
+  WORD preview = 0;
+  LONG start = 0;
+  LONG end = 0;
+  std::string path;
+  UINT dialog = 0;
+};
+
+struct PlayCall {
+  std::string path;
+  LONG start = -1;
+  LONG length = -1;
+  RECT rect{};
+  int fps = 0;
+};
+
+std::vector<PlayCall>& PlayCalls() {
+  static std::vector<PlayCall> calls;
+  return calls;
+}
+
+int RecordPlay(const std::string& path, LONG* start, LONG* length, const RECT& rect, int fps,
+               const ImageSequenceHeader*) {
+  PlayCalls().push_back({path, *start, *length, rect, fps});
+  return 1;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A video clip with a (blank) header of its own, so that a repaint keeps it.
+TimelineEvent* AddVideoClip(TimelineEvent* list, int track, LONG start, LONG end, const std::string& path) {
+  TimelineEvent* clip = AddTestClip(list, track, start, end, path.c_str());
+  const VideoFileHeader header{};
+  SetMediaHeader(clip, &header, sizeof header);
+  return clip;
+}
+
+class OutputCommandsTest : public TimelineViewTest {
+ protected:
+  void SetUp() override {
+    TimelineViewTest::SetUp();
+    PlayCalls().clear();
+    oldPlay_ = OutputPlayHook();
+    OutputPlayHook() = &RecordPlay;
+    oldCompile_ = CMakeMovieDlg::SetCompile([this](CMakeMovieDlg& d) {
+      requests.push_back({d.OutputKind, d.IsPreview, d.RangeStart, d.RangeEnd, d.OutputPath, 0});
+      return compileResult;
+    });
+    oldDir_ = GetCurrentDir();
+    SetCurrentDir(dir.path());
+    doc = MakeDoc("VXVA");
+    doc->playIn = 1000;
+    doc->playOut = 3000;
+    doc->previewRangeStart = 500;
+    doc->previewRangeEnd = 1500;
+    view = OpenView(doc, 640, 400);
+  }
+  void TearDown() override {
+    SetCurrentDir(oldDir_);
+    CMakeMovieDlg::SetCompile(std::move(oldCompile_));
+    OutputPlayHook() = oldPlay_;
+    SetSingleFrameFreeMemory({});
+    TimelineViewTest::TearDown();
+  }
+
+  // Runs the command with the file dialog answered by the path; the compile dialog opens when
+  // the name is accepted.
+  void RunWithPath(UINT id, const std::string& path, ScriptedUser& user, bool compiles) {
+    user.ChooseFile(path);
+    if (compiles) user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
+    RunOutputCommand(id, *view);
+  }
+
+  TempDir dir;
+  CTestDoc* doc = nullptr;
+  CTLEView* view = nullptr;
+  std::vector<Request> requests;
+  int compileResult = 1;
+
+ private:
+  OutputPlayFunction oldPlay_ = nullptr;
+  CMakeMovieDlg::Compile oldCompile_;
+  std::string oldDir_;
+};
+
+constexpr UINT kPreviewIds[] = {ID_PREVIEW_AVI, ID_PREVIEW_DISPLAY_ONLY, ID_PREVIEW_WAV, ID_PREVIEW_IMAGE_SEQUENCE,
+                                ID_PREVIEW_ANIMATION};
+constexpr UINT kSingleFrameIds[] = {ID_SINGLE_FRAME_DISPLAY, ID_MAKE_SINGLE_FRAME};
+constexpr UINT kAlwaysIds[] = {ID_MAKE_MOVIE_AVI, ID_MAKE_MOVIE_WAV, ID_MAKE_MOVIE_IMAGE_SEQUENCE,
+                               ID_MAKE_MOVIE_ANIMATION, ID_PLAY_FILE};
+
+TEST_F(OutputCommandsTest, EnablingFollowsThePreviewRange) {
+  for (WORD range : {0, 1}) {
+    doc->previewRangeOn = range;
+    auto updated = [&](UINT id) {
+      CCmdUI ui;
+      ui.m_nID = id;
+      EXPECT_TRUE(ui.DoUpdate(view, TRUE)) << id;
+      return ui.m_bEnabled != FALSE;
+    };
+    for (UINT id : kPreviewIds) EXPECT_EQ(updated(id), range == 1) << id << " range " << range;
+    for (UINT id : kSingleFrameIds) EXPECT_EQ(updated(id), range == 0) << id << " range " << range;
+    for (UINT id : kAlwaysIds) EXPECT_TRUE(updated(id)) << id << " range " << range;
+  }
+  // A disabled command called by its accelerator opens nothing (an unscripted dialog would fail).
+  doc->previewRangeOn = 0;
+  ScriptedUser user;
+  for (UINT id : kPreviewIds) view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+  doc->previewRangeOn = 1;
+  for (UINT id : kSingleFrameIds) view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+  EXPECT_TRUE(user.fileDialogs().empty());
+  EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(OutputCommandsTest, NameChecksRefuseInTheirOrder) {
+  doc->previewRangeOn = 1;
+  std::filesystem::create_directory(dir.file("x"));
+  const std::string source = dir.file("clip.avi");
+  WriteFile(source, "RIFF");
+  std::filesystem::create_symlink(source, dir.file("link.avi"));
+  AddVideoClip(doc->eventList, 1, 0, 2000, source);
+  const std::string longName(252, 'n');
+  struct Case {
+    UINT id;
+    std::string path;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {ID_PREVIEW_AVI, dir.file("x/RECORDER.avi"), "Can NOT pick this file name since it has been reserved !"},
+      {ID_MAKE_MOVIE_AVI, dir.file("x/RECORDER.avi"), "Can NOT pick this file name since it has been reserved !"},
+      {ID_PREVIEW_WAV, dir.file("x/RECORDER.avi"), nullptr},
+      {ID_MAKE_MOVIE_WAV, dir.file("x/RECORDER.avi"), nullptr},
+      {ID_MAKE_MOVIE_ANIMATION, dir.file("x/RECORDER.avi"), nullptr},
+      {ID_PREVIEW_AVI, dir.file("x/myrecorder.avi"), nullptr},
+      {ID_MAKE_MOVIE_AVI, source, "Can NOT pick this file name since this file is on the timeline !"},
+      {ID_MAKE_MOVIE_WAV, dir.file("link.avi"), "Can NOT pick this file name since this file is on the timeline !"},
+      {ID_PREVIEW_AVI, dir.file("x/../clip.avi"), "Can NOT pick this file name since this file is on the timeline !"},
+      {ID_MAKE_MOVIE_AVI, dir.file("Clip.avi"), nullptr},
+      {ID_MAKE_MOVIE_AVI, dir.file(longName + ".avi"), "File name length is too long"},
+      {ID_MAKE_MOVIE_AVI, dir.file("holiday-video-2024.avi"), nullptr},
+      {ID_MAKE_MOVIE_AVI, dir.file("missing/out.avi"), nullptr},  // 61298
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    requests.clear();
+    const bool accepted = c.refusal == nullptr && c.path.find("missing") == std::string::npos;
+    {
+      ScriptedUser user;
+      if (FileExists(c.path)) user.ExpectBox(c.path + " already exists.\nDo you want to replace it?", IDYES);
+      if (c.refusal != nullptr) user.ExpectBox(c.refusal);
+      if (c.path.find("missing") != std::string::npos) user.ExpectBox(LoadStringText(61298));
+      RunWithPath(c.id, c.path, user, accepted);
+      EXPECT_EQ(user.messages().pending(), 0u);
+    }
+    ASSERT_EQ(requests.size(), accepted ? 1u : 0u);
+    if (accepted) {
+      EXPECT_EQ(requests[0].path, c.path) << "the output path reaches the compile unchanged";
+    }
+  }
+  EXPECT_FALSE(FileExists(dir.file("x/RECORDER.avi"))) << "the checks write nothing";
+}
+
+TEST_F(OutputCommandsTest, PlayRefusesANameWithoutExtension) {
+  WriteFile(dir.file("README"), "text");
+  std::filesystem::create_directory(dir.file("my.dir"));
+  WriteFile(dir.file("my.dir/movie"), "x");
+  for (const char* name : {"README", "my.dir/movie"}) {
+    ScriptedUser user;
+    user.ExpectBox("Wrong file type(ext) !");
+    user.ChooseFile(dir.file(name));
+    RunOutputCommand(ID_PLAY_FILE, *view);
+    EXPECT_EQ(user.messages().pending(), 0u);
+  }
+  EXPECT_TRUE(PlayCalls().empty());
+}
+
+TEST_F(OutputCommandsTest, StoppedCompileKeepsTheExistingMovie) {
+  const std::string movie = dir.file("movie.avi");
+  WriteFile(movie, "the user's old movie");
+  compileResult = -1;
+  {
+    ScriptedUser user;
+    user.ExpectBox(movie + " already exists.\nDo you want to replace it?", IDYES);
+    RunWithPath(ID_MAKE_MOVIE_AVI, movie, user, true);
+  }
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(movie), "the user's old movie");
+  EXPECT_EQ(PlainFilesIn(dir.path()), std::vector<std::string>{"movie.avi"}) << "no probe file is left";
+  EXPECT_TRUE(PlayCalls().empty()) << "a compile that ends with -1 skips the player";
+}
+
+TEST_F(OutputCommandsTest, RequestsAndPlayerCallsFollowTheCommand) {
+  doc->previewRangeOn = 1;
+  doc->timeBase = 25;
+  App().preview.VResWidth = 400;
+  App().preview.VResHeight = 200;
+  App().preview.VFramesPerSec = 12.9f;
+  App().makeMovie.VResWidth = 160;
+  App().makeMovie.VResHeight = 300;
+  App().makeMovie.VFramesPerSec = 29.97f;
+  struct Case {
+    UINT id;
+    const char* name;
+    WORD kind, preview;
+    LONG start, end, length;
+    LONG width, height;
+    int fps;
+  };
+  const Case cases[] = {
+      {ID_PREVIEW_AVI, "a.avi", kOutputAvi, 1, 500, 1500, 0, 320, 200, 12},
+      {ID_MAKE_MOVIE_AVI, "b.avi", kOutputAvi, 0, 1000, 3000, 0, 160, 240, 29},
+      {ID_PREVIEW_WAV, "c.wav", kOutputWav, 1, 500, 1500, 1000, 320, 200, 25},
+      {ID_MAKE_MOVIE_WAV, "d.wav", kOutputWav, 0, 1000, 3000, 2000, 160, 240, 25},
+      {ID_PREVIEW_ANIMATION, "e.flc", kOutputAnimation, 1, 500, 1500, 0, 320, 200, 12},
+      {ID_MAKE_MOVIE_ANIMATION, "f.flc", kOutputAnimation, 0, 1000, 3000, 0, 160, 240, 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    requests.clear();
+    PlayCalls().clear();
+    {
+      ScriptedUser user;
+      RunWithPath(c.id, dir.file(c.name), user, true);
+    }
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, c.kind);
+    EXPECT_EQ(requests[0].preview, c.preview);
+    EXPECT_EQ(requests[0].start, c.start);
+    EXPECT_EQ(requests[0].end, c.end);
+    ASSERT_EQ(PlayCalls().size(), 1u);
+    const PlayCall& p = PlayCalls()[0];
+    EXPECT_EQ(p.path, dir.file(c.name));
+    EXPECT_EQ(p.start, 0);
+    EXPECT_EQ(p.length, c.length);
+    EXPECT_EQ(p.rect.left, 0);
+    EXPECT_EQ(p.rect.right, c.width);
+    EXPECT_EQ(p.rect.bottom, c.height);
+    EXPECT_EQ(p.fps, c.fps);
+  }
+}
+
+TEST_F(OutputCommandsTest, WavOutputLeavesTheMarks) {
+  WriteFile(dir.file("clip.avi"), "RIFF");
+  TimelineEvent* clip = AddVideoClip(doc->eventList, 1, 0, 2000, dir.file("clip.avi"));
+  clip->renderMark = 7;
+  {
+    ScriptedUser user;
+    RunWithPath(ID_MAKE_MOVIE_WAV, dir.file("s.wav"), user, true);
+  }
+  EXPECT_EQ(clip->renderMark, 7);
+  {
+    ScriptedUser user;
+    RunWithPath(ID_MAKE_MOVIE_AVI, dir.file("s.avi"), user, true);
+  }
+  EXPECT_EQ(clip->renderMark, 1) << "an AVI output marks the clips";
+}
+
+TEST_F(OutputCommandsTest, DisplayOnlyPreviewWritesInThePrivateFolder) {
+  doc->previewRangeOn = 1;
+  {
+    ScriptedUser user;
+    user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
+    RunOutputCommand(ID_PREVIEW_DISPLAY_ONLY, *view);
+  }
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].kind, kOutputDisplayOnly);
+  EXPECT_EQ(requests[0].path, PathCombine(PrivateTempFolder(), "temp.avi"));
+  EXPECT_EQ(requests[0].start, 500);
+  EXPECT_TRUE(PlainFilesIn(dir.path()).empty()) << "nothing appears in the current directory";
+  EXPECT_TRUE(PlayCalls().empty());
+}
+
+TEST_F(OutputCommandsTest, ImageSequencesNeverTouchOtherFiles) {
+  App().makeMovie.IFileType = kImageBmp;
+  const std::string folder = dir.file("seq");
+  std::filesystem::create_directory(folder);
+  WriteFile(folder + "/ABCD.BMP", "unrelated");
+  auto run = [&](ScriptedUser& user, bool compiles) {
+    user.OnFileDialog([&](CFileDialog& d) {
+      d.SetDlgItemText(kImageSeqPrefixEdit, "ABCDE");
+      d.ConfirmPath(folder);
+    });
+    if (compiles) user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
+    RunOutputCommand(ID_MAKE_MOVIE_IMAGE_SEQUENCE, *view);
+  };
+  {
+    ScriptedUser user;
+    run(user, true);
+  }
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].kind, kOutputImageSequence);
+  EXPECT_EQ(requests[0].path, folder + "/ABCD");
+  EXPECT_EQ(App().preview.ImageSequencePath, folder + "/ABCD");
+  EXPECT_EQ(ReadFileBytes(folder + "/ABCD.BMP"), "unrelated");
+
+  // Existing numbered files: No ends the command.
+  WriteFile(folder + "/ABCD0000.BMP", "old frame");
+  requests.clear();
+  {
+    ScriptedUser user;
+    user.ExpectBox("Files named ABCDNNNN.BMP already exist in " + folder + ". Do you want to replace them?", IDNO);
+    run(user, false);
+  }
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(ReadFileBytes(folder + "/ABCD0000.BMP"), "old frame");
+  EXPECT_EQ(PlainFilesIn(folder).size(), 2u);
+
+  // A still of the timeline that the sequence would overwrite.
+  WriteFile(folder + "/ABCD0002.BMP", "still");
+  AddTestClip(doc->eventList, 1, 0, 2000, (folder + "/ABCD0002.BMP").c_str());
+  {
+    ScriptedUser user;
+    user.ExpectBox("Can NOT pick this file name since this file is on the timeline !");
+    run(user, false);
+  }
+  EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(OutputCommandsTest, SaveQuestionBeforeMakeMovie) {
+  doc->saveBeforeMovie = 1;
+  const std::string timeline = dir.file("project.tle");
+  doc->SetPathName(timeline, FALSE);
+  doc->noFileYet = 0;
+  struct Case {
+    int answer;
+    bool saved;
+  };
+  struct FakeTemplate {} timelineTemplate;
+  App().timelineTemplate = reinterpret_cast<CDocTemplate*>(&timelineTemplate);
+  for (const Case c : {Case{IDNO, false}, Case{IDYES, true}}) {
+    SCOPED_TRACE(c.answer);
+    doc->SetDocTemplate(App().timelineTemplate);
+    DeleteFilePath(timeline);
+    doc->SetModifiedFlag(TRUE);
+    ScriptedUser user;
+    user.ExpectBox(LoadStringText(61301), c.answer);
+    user.CancelFileDialog();
+    RunOutputCommand(ID_MAKE_MOVIE_AVI, *view);
+    doc->SetDocTemplate(nullptr);
+    EXPECT_EQ(FileExists(timeline), c.saved);
+  }
+  // Not modified: no question.
+  doc->SetModifiedFlag(FALSE);
+  ScriptedUser user;
+  user.CancelFileDialog();
+  RunOutputCommand(ID_MAKE_MOVIE_WAV, *view);
+}
+
+TEST(OutputNames, NearestClipBoundaryWithinSixteenMs) {
+  CTestDoc doc;
+  doc.eventList = MakeTestTimeline("VV", 100000, 30);
+  AddTestClip(doc.eventList, 1, 1010, 5000);
+  AddTestClip(doc.eventList, 2, 200, 988);
+  struct Case {
+    LONG now, expected;
+  };
+  for (const Case c : {Case{1000, 1010}, Case{999, 988}, Case{1026, 1026}, Case{972, 972}, Case{5015, 5000}}) {
+    doc.currentTime = c.now;
+    EXPECT_EQ(FindNearestClipBoundary(doc), c.expected) << c.now;
+  }
+}
+
+TEST(OutputNames, TestCreateNeverTouchesAnExistingFile) {
+  TempDir dir;
+  const std::string existing = dir.file("keep.avi");
+  WriteFile(existing, "data");
+  EXPECT_EQ(TestCreateOutputFile(existing), 1);
+  EXPECT_EQ(ReadFileBytes(existing), "data");
+  EXPECT_EQ(TestCreateOutputFile(dir.file("new.avi")), 1);
+  EXPECT_EQ(PlainFilesIn(dir.path()), std::vector<std::string>{"keep.avi"});
+  std::filesystem::create_directory(dir.file("folder.avi"));
+  ScriptedMessages boxes;
+  boxes.Expect(LoadStringText(61298));
+  EXPECT_EQ(TestCreateOutputFile(dir.file("folder.avi")), 0) << "a folder is no output file";
+}
+
+TEST(OutputNames, SequenceNames) {
+  struct Case {
+    const char* name;
+    bool matches;
+  };
+  for (const Case c : {Case{"ABCD0000.BMP", true}, Case{"ABCD12.bmp", true}, Case{"ABCD.BMP", false},
+                       Case{"ABCDx001.BMP", false}, Case{"abcd0001.BMP", false}, Case{"ABCD0001.BMP.bak", false}}) {
+    EXPECT_EQ(IsSequenceFileName(c.name, "ABCD", ".BMP"), c.matches) << c.name;
+  }
+}
+
+}  // namespace
