@@ -298,7 +298,7 @@ IMGHANDLE RenderSingleFrame(CTestDoc& doc, int width, int height, std::int16_t p
   RenderRequest request;
   request.outputName = PathCombine(PrivateTempFolder(), "recorder.avi");
   request.time = t;
-  request.frame = dib.data() + sizeof(BITMAPINFOHEADER);
+  request.frame = dib.data();
   request.listHead = doc.eventList;
   request.sourceTime = t;
   request.width = width;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "platform/win/paths.h"
 #include "platform/win/string_table.h"
 #include "platform/win/temp_files.h"
+#include "render/render_memory.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
@@ -417,6 +419,183 @@ TEST(OutputNames, SequenceNames) {
                        Case{"ABCDx001.BMP", false}, Case{"abcd0001.BMP", false}, Case{"ABCD0001.BMP.bak", false}}) {
     EXPECT_EQ(IsSequenceFileName(c.name, "ABCD", ".BMP"), c.matches) << c.name;
   }
+}
+
+// A canonical WAV header (and its samples, zeros) with the given average bytes per second.
+std::string WavBytes(DWORD rate, WORD channels, WORD bits, DWORD avgBytes, DWORD dataSize) {
+  std::string b;
+  auto u32 = [&](DWORD v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  auto u16 = [&](WORD v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  b += "RIFF";
+  u32(36 + dataSize);
+  b += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(channels);
+  u32(rate);
+  u32(avgBytes);
+  u16(static_cast<WORD>(channels * bits / 8));
+  u16(bits);
+  b += "data";
+  u32(dataSize);
+  b.append(dataSize, '\0');
+  return b;
+}
+
+bool RunShell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST_F(OutputCommandsTest, PlayTakesSizeRateAndLengthFromTheFile) {
+  doc->timeBase = 24;
+  ASSERT_TRUE(RunShell("ffmpeg -y -v error -f lavfi -i testsrc=size=400x100:rate=12.5 -frames:v 5 -c:v mjpeg '" +
+                  dir.file("clip.avi") + "'"));
+  ASSERT_TRUE(RunShell("gm convert -size 50x30 xc:red '" + dir.file("still.bmp") + "'"));
+  WriteFile(dir.file("tone.wav"), WavBytes(22050, 2, 16, 88200, 132300));
+  WriteFile(dir.file("broken.wav"), WavBytes(22050, 2, 16, 0, 400));
+  WriteFile(dir.file("notes.txt"), "hello");
+  struct Case {
+    const char* name;
+    const char* refusal;
+    LONG length;
+    LONG width, height;
+    int fps;
+  };
+  const Case cases[] = {
+      {"clip.avi", nullptr, 0, 320, 100, 13},    {"tone.wav", nullptr, 1500, 320, 240, 24},
+      {"broken.wav", "Corrupted File", 0, 0, 0, 0}, {"still.bmp", nullptr, 1000, 50, 30, 24},
+      {"notes.txt", nullptr, 0, 320, 240, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayCalls().clear();
+    ScriptedUser user;
+    if (c.refusal != nullptr) user.ExpectBox(c.refusal);
+    user.ChooseFile(dir.file(c.name));
+    RunOutputCommand(ID_PLAY_FILE, *view);
+    EXPECT_EQ(user.messages().pending(), 0u);
+    if (c.refusal != nullptr) {
+      EXPECT_TRUE(PlayCalls().empty());
+      continue;
+    }
+    ASSERT_EQ(PlayCalls().size(), 1u);
+    const PlayCall& p = PlayCalls()[0];
+    EXPECT_EQ(p.path, dir.file(c.name));
+    EXPECT_EQ(p.start, 0);
+    EXPECT_EQ(p.length, c.length);
+    EXPECT_EQ(p.rect.right, c.width);
+    EXPECT_EQ(p.rect.bottom, c.height);
+    EXPECT_EQ(p.fps, c.fps);
+  }
+}
+
+std::string Identify(const std::string& path, const char* format) {
+  const std::string command = "gm identify -format '" + std::string(format) + "' '" + path + "' 2>/dev/null";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+TEST_F(OutputCommandsTest, MakeSingleFrameSavesEachType) {
+  App().makeMovie.IResWidth = 40;
+  App().makeMovie.IResHeight = 30;
+  doc->eventList->reverse = 15;
+  struct Case {
+    WORD type;
+    WORD bits;
+    WORD compression;
+    const char* ext;
+    const char* format;
+    WORD savedBits;
+  };
+  const Case cases[] = {
+      {kImageBmp, 24, 0, "bmp", "BMP", 24}, {kImageBmp, 8, 0, "bmp", "BMP", 8},  {kImageBmp, 24, 1, "bmp", "BMP", 8},
+      {kImageGif, 24, 0, "gif", "GIF", 8},  {kImagePcx, 24, 0, "pcx", "PCX", 24}, {kImageTga, 24, 0, "tga", "TGA", 24},
+      {kImageTif, 24, 1, "tif", "TIFF", 24}, {kImageJpg, 24, 0, "jpg", "JPEG", 24}, {kImagePct, 24, 0, "pct", "PICT", 24},
+  };
+  App().makeMovie.IJpegQuality = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ext) + " bits " + std::to_string(c.bits) + " compression " +
+                 std::to_string(c.compression));
+    App().makeMovie.IFileType = c.type;
+    App().makeMovie.IBitsPerPixel = c.bits;
+    App().makeMovie.ICompression = c.compression;
+    PlayCalls().clear();
+    const std::string path = dir.file(std::string("frame.") + c.ext);
+    DeleteFilePath(path);
+    {
+      ScriptedUser user;
+      user.ChooseFile(path);
+      RunOutputCommand(ID_MAKE_SINGLE_FRAME, *view);
+      ASSERT_EQ(user.fileDialogs().size(), 1u);
+      EXPECT_EQ(user.fileDialogs()[0].defExt, c.ext);
+      EXPECT_EQ(user.fileDialogs()[0].title, "Save As " + ToUpperAscii(c.ext) + " File");
+    }
+    BITMAPINFOHEADER info{};
+    ASSERT_GE(ImgFileInfo(path, &info), 0);
+    EXPECT_EQ(info.biWidth, 40);
+    EXPECT_EQ(info.biHeight, 30);
+    EXPECT_EQ(info.biBitCount, c.savedBits);
+    if (c.type != kImagePct) {
+      EXPECT_EQ(Identify(path, "%m %wx%h"), std::string(c.format) + " 40x30");
+    }
+    if (c.type == kImageJpg) {
+      EXPECT_EQ(Identify(path, "%Q"), "60");
+    }
+    ASSERT_EQ(PlayCalls().size(), 1u);
+    EXPECT_EQ(PlayCalls()[0].path, path);
+    EXPECT_EQ(PlayCalls()[0].rect.right, 40);
+    EXPECT_EQ(PlayCalls()[0].fps, doc->timeBase);
+  }
+  EXPECT_EQ(doc->eventList->reverse, 15) << "the list head's frame rate is given back";
+  EXPECT_EQ(ImgLiveImages(), 0);
+
+  // An unknown type does nothing (no dialog opens).
+  App().makeMovie.IFileType = 9;
+  ScriptedUser user;
+  RunOutputCommand(ID_MAKE_SINGLE_FRAME, *view);
+  EXPECT_TRUE(user.fileDialogs().empty());
+}
+
+TEST_F(OutputCommandsTest, SingleFrameDisplayShowsAFileOfItsOwn) {
+  std::vector<std::string> shown;
+  for (int i = 0; i < 2; ++i) {
+    ScriptedUser user;
+    RunOutputCommand(ID_SINGLE_FRAME_DISPLAY, *view);
+    ASSERT_EQ(PlayCalls().size(), static_cast<std::size_t>(i + 1));
+    shown.push_back(PlayCalls().back().path);
+  }
+  EXPECT_NE(shown[0], shown[1]) << "each frame gets a new name";
+  for (const std::string& path : shown) {
+    EXPECT_EQ(PathFolder(path), PrivateTempFolder() + "/");
+    EXPECT_TRUE(FileExists(path)) << "the player reads it after the call";
+  }
+  EXPECT_EQ(PlayCalls()[0].rect.right, 320);
+  EXPECT_EQ(PlayCalls()[0].rect.bottom, 240);
+  EXPECT_EQ(PlayCalls()[0].fps, doc->timeBase);
+  EXPECT_TRUE(PlainFilesIn(dir.path()).empty());
+}
+
+TEST_F(OutputCommandsTest, LowMemoryStopsTheSingleFrame) {
+  ASSERT_TRUE(RunShell("gm convert -size 8x6 xc:blue '" + dir.file("blue.bmp") + "'"));
+  AddTestClip(doc->eventList, 1, 0, 5000, dir.file("blue.bmp").c_str())->mediaType = kMediaBmp;
+  App().makeMovie.IResWidth = 2000;
+  App().makeMovie.IResHeight = 2000;
+  const DWORD need = GetRenderMemory(doc->currentTime, doc->eventList, doc->currentTime, 2000, 2000, 0, 0, nullptr);
+  ASSERT_GT(need, 2000000u);
+  SetSingleFrameFreeMemory([need] { return need; });
+  const std::string path = dir.file("frame.bmp");
+  ScriptedUser user;
+  user.ChooseFile(path);
+  user.ExpectBox("Possibly not enough virtual memory. An estimated " + std::to_string(need / 1000000) +
+                 " MB required to generate effect/output.");
+  RunOutputCommand(ID_MAKE_SINGLE_FRAME, *view);
+  EXPECT_EQ(user.messages().pending(), 0u);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(PlayCalls().empty());
 }
 
 }  // namespace
