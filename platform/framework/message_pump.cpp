@@ -58,12 +58,19 @@ bool inRange(UINT message, UINT first, UINT last) {
 
 bool due(const Timer& t, DWORD now) { return static_cast<LONG>(now - t.next) >= 0; }
 
-void scheduleWake() {
+// The wait of a loop ends when the soonest of our timers is due: a Qt timer wakes it then.
+void scheduleWake();
+
+void armWake(bool fromWake) {
   State& s = state();
   if (QCoreApplication::instance() == nullptr) return;
   if (s.wakeTimer == nullptr) {
     s.wakeTimer = new QTimer(QCoreApplication::instance());
     s.wakeTimer->setSingleShot(true);
+    // Precise: a coarse Qt timer may fire a little early, before our timer is due, and the loop
+    // would then wait again with nothing left to wake it.
+    s.wakeTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(s.wakeTimer, &QTimer::timeout, [] { armWake(true); });
   }
   if (s.timers.empty()) {
     s.wakeTimer->stop();
@@ -72,8 +79,12 @@ void scheduleWake() {
   const DWORD now = GetTickCount();
   LONG soonest = 0x7FFFFFFF;
   for (const Timer& t : s.timers) soonest = std::min(soonest, static_cast<LONG>(t.next - now));
-  s.wakeTimer->start(std::max<LONG>(soonest, 0));
+  // Woken with a timer due: the loop takes it now, and taking it arms the next wake.
+  if (fromWake && soonest <= 0) return;
+  s.wakeTimer->start(std::max<LONG>(soonest, 0) + 1);
 }
+
+void scheduleWake() { armWake(false); }
 
 void feedFromQt() {
   if (QCoreApplication::instance() == nullptr) return;
