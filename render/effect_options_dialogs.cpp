@@ -32,6 +32,28 @@ constexpr EffectSlot kTrailingSlots[] = {
 constexpr EffectSheet kTrailingSheet{kEffectTrailing, "Trailing Effects", EffectFamily::kCore, kTrailingSlots,
                                      static_cast<int>(std::size(kTrailingSlots))};
 
+constexpr int kConvolutionCode = 1309;
+constexpr int kToneCode = 1201;
+constexpr const char* kToneGroups[4] = {"red", "green", "blue", "master"};
+constexpr const char* kToneFields[5] = {"input black", "input white", "gamma x 100", "output black", "output white"};
+constexpr long long kToneLow[5] = {0, 0, 10, 0, 0};
+constexpr long long kToneHigh[5] = {255, 255, 999, 255, 255};
+constexpr long long kToneDefault[5] = {0, 255, 100, 0, 255};
+
+// The table of a levels curve: inputs from black to white stretched to 0..1, the gamma curve, then
+// the output range.
+void LevelsTable(const long long (&v)[5], LookupTable* table) {
+  const double inBlack = static_cast<double>(v[0]), inWhite = static_cast<double>(v[1]);
+  const double gamma = static_cast<double>(v[2]) / 100.0;
+  for (int i = 0; i < 256; ++i) {
+    double x = inWhite > inBlack ? (i - inBlack) / (inWhite - inBlack) : (i >= inBlack ? 1.0 : 0.0);
+    x = std::clamp(x, 0.0, 1.0);
+    const double y = std::pow(x, 1.0 / gamma);
+    const double out = static_cast<double>(v[3]) + y * static_cast<double>(v[4] - v[3]);
+    table->levels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(std::lround(out), 0L, 255L));
+  }
+}
+
 const EffectSheet* SheetOf(int code) { return code == kEffectTrailing ? &kTrailingSheet : FindEffectSheet(code); }
 
 long long SlotValue(const FilterParam* p, const EffectSlot& s) {
@@ -84,6 +106,10 @@ class CWideOptionsDlg : public CDialog {
       MapCommand(kWideOptionsEndColour + row, BN_CLICKED, [this, row] { PickColour(row, 1); });
     }
     MapCommand(kWideOptionsVary, BN_CLICKED, [this] { ShowEndColumn(); });
+    if (sheet_.code == kToneCode) {
+      for (int g = 0; g < 4; ++g)
+        for (int f = 0; f < 5; ++f) MapCommand(kWideOptionsTone + 5 * g + f, EN_CHANGE, [this, g] { toneEdited_[g] = true; });
+    }
   }
 
   static DialogTemplate Template(int code, const EffectSheet& sheet) {
@@ -110,6 +136,21 @@ class CWideOptionsDlg : public CDialog {
       t.controls.push_back({kWideOptionsStart + row, ControlKind::Edit, "", 100, y, 50, 14, 0});
       t.controls.push_back({-1, ControlKind::Text, range, 154, static_cast<short>(y + 2), 62, 8, 0});
       if (s.interpolated) t.controls.push_back({kWideOptionsEnd + row, ControlKind::Edit, "", 220, y, 50, 14, 0});
+    }
+    if (sheet.code == kConvolutionCode) {
+      for (int j = 0; j < 5; ++j, y += 16)
+        for (int i = 0; i < 5; ++i)
+          t.controls.push_back({kWideOptionsMatrix + 5 * j + i, ControlKind::Edit, "", static_cast<short>(100 + 36 * i), y, 32, 14, 0});
+    }
+    if (sheet.code == kToneCode) {
+      for (int f = 0; f < 5; ++f)
+        t.controls.push_back({-1, ControlKind::Text, kToneFields[f], static_cast<short>(60 + 44 * f), y, 42, 8, 0});
+      y += 12;
+      for (int g = 0; g < 4; ++g, y += 16) {
+        t.controls.push_back({-1, ControlKind::Text, kToneGroups[g], 6, static_cast<short>(y + 2), 50, 8, 0});
+        for (int f = 0; f < 5; ++f)
+          t.controls.push_back({kWideOptionsTone + 5 * g + f, ControlKind::Edit, "", static_cast<short>(60 + 44 * f), y, 40, 14, 0});
+      }
     }
     if (varies) {
       t.controls.push_back({kWideOptionsVary, ControlKind::AutoCheckBox, "Vary over the clip", 6, y, 120, 12, 0});
@@ -139,6 +180,12 @@ class CWideOptionsDlg : public CDialog {
       SetDlgItemText(kWideOptionsStart + row, std::to_string(start));
       if (s.interpolated) SetDlgItemText(kWideOptionsEnd + row, std::to_string(end));
     }
+    for (int i = 0; i < 25 && sheet_.code == kConvolutionCode; ++i) {
+      const bool has = first != nullptr && first->pointSet != nullptr;
+      SetDlgItemText(kWideOptionsMatrix + i, std::to_string(has ? first->pointSet->values[i] : (i == 12 ? 1 : 0)));
+    }
+    for (int g = 0; g < 4 && sheet_.code == kToneCode; ++g)
+      for (int f = 0; f < 5; ++f) SetDlgItemText(kWideOptionsTone + 5 * g + f, std::to_string(kToneDefault[f]));
     if (GetDlgItem(kWideOptionsVary) != nullptr) CheckDlgButton(kWideOptionsVary, second != nullptr ? BST_CHECKED : BST_UNCHECKED);
     ShowEndColumn();
     return TRUE;
@@ -159,6 +206,16 @@ class CWideOptionsDlg : public CDialog {
       end[i] = start[i];
       if (s.interpolated && vary && !ReadNumber(kWideOptionsEnd + row, s, &end[i])) return;
     }
+    long long matrix[25] = {};
+    const EffectSlot cell{SlotKind::kPoint, 0, -32768, 32767, 0, false, "cell"};
+    for (int i = 0; i < 25 && sheet_.code == kConvolutionCode; ++i)
+      if (!ReadNumber(kWideOptionsMatrix + i, cell, &matrix[i])) return;
+    long long tone[4][5] = {};
+    for (int g = 0; g < 4 && sheet_.code == kToneCode; ++g)
+      for (int f = 0; f < 5; ++f) {
+        const EffectSlot field{SlotKind::kShort, 0, kToneLow[f], kToneHigh[f], 0, false, kToneFields[f]};
+        if (!ReadNumber(kWideOptionsTone + 5 * g + f, field, &tone[g][f])) return;
+      }
     if (node_->paramList == nullptr) {
       node_->paramList = new FilterParam;
       WriteDefaults(node_->paramList);
@@ -166,6 +223,18 @@ class CWideOptionsDlg : public CDialog {
     FilterParam* first = node_->paramList;
     for (std::size_t i = 0; i < slots_.size(); ++i) SetSlot(first, *slots_[i], start[i]);
     first->shortValues[0] = 1;
+    if (sheet_.code == kConvolutionCode) {
+      if (first->pointSet == nullptr) first->pointSet = new PointSet;
+      for (int i = 0; i < 25; ++i) first->pointSet->values[i] = static_cast<std::int16_t>(matrix[i]);
+    }
+    for (int g = 0; g < 4 && sheet_.code == kToneCode; ++g) {
+      if (!toneEdited_[g]) continue;
+      if (first->extra == nullptr) first->extra = new FilterParamExtra;
+      LookupTable** table[4] = {&first->extra->redTable, &first->extra->greenTable, &first->extra->blueTable,
+                                &first->extra->masterTable};
+      if (*table[g] == nullptr) *table[g] = new LookupTable;
+      LevelsTable(tone[g], *table[g]);
+    }
     if (vary) {
       if (first->next == nullptr) {
         first->next = new FilterParam;
@@ -231,6 +300,7 @@ class CWideOptionsDlg : public CDialog {
   std::vector<const EffectSlot*> slots_;
   FilterNode* node_;
   std::map<std::pair<int, int>, long long> colours_;
+  bool toneEdited_[4] = {};
 };
 
 }  // namespace

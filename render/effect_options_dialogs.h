@@ -16,6 +16,10 @@ constexpr int kWideOptionsStart = 1000;   // + row: the value (first record)
 constexpr int kWideOptionsEnd = 1100;     // + row: the end value (second record)
 constexpr int kWideOptionsColour = 1200;  // + row: the colour button (first record)
 constexpr int kWideOptionsEndColour = 1300;
+constexpr int kWideOptionsMatrix = 1500;  // + 5 x row + column: Convolution's 5 x 5 weights
+constexpr int kWideOptionsTone = 1600;    // + 5 x group (red, green, blue, master) + field: Tone Adjustment
+                                          // levels (input black, input white, gamma x 100, output black,
+                                          // output white); an edited group computes its table
 
 // The trailing effect's values: style s9 (0 off, 1 fade, 2 fade with smoothing, 3 fade with hue
 // shift), decay s2 (1..99), amount s7 (0..100).

@@ -126,4 +126,52 @@ TEST(WideOptionsDialog, TrailingEffectStartsAtFade) {
   FreeFilterNodeContents(&node);
 }
 
+TEST(WideOptionsDialog, ConvolutionGridAndToneLevels) {
+  FilterNode conv;
+  conv.id = 1309;
+  WORD result = 0;
+  {
+    ScriptedUser user;
+    user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+      EXPECT_EQ(d.GetDlgItemText(kWideOptionsMatrix + 12), "1");
+      for (int i = 0; i < 25; ++i) TypeText(d, kWideOptionsMatrix + i, std::to_string(i - 12));
+      ClickButton(d, IDOK);
+    });
+    INITWIDEDLG(nullptr, nullptr, 1309, &conv, &result, nullptr, 0, 0, 0);
+  }
+  EXPECT_EQ(result, 1);
+  ASSERT_NE(conv.paramList->pointSet, nullptr);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(conv.paramList->pointSet->values[i], i - 12) << i;
+  FreeFilterNodeContents(&conv);
+
+  FilterNode tone;
+  tone.id = 1201;
+  ScriptedUser user;
+  user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+    // Red: inputs 50..150, gamma 1, outputs 10..210. Master: gamma 2.
+    TypeText(d, kWideOptionsTone + 0, "50");
+    TypeText(d, kWideOptionsTone + 1, "150");
+    TypeText(d, kWideOptionsTone + 3, "10");
+    TypeText(d, kWideOptionsTone + 4, "210");
+    TypeText(d, kWideOptionsTone + 15 + 2, "200");
+    PumpWaitingMessages();
+    ClickButton(d, IDOK);
+  });
+  INITWIDEDLG(nullptr, nullptr, 1201, &tone, &result, nullptr, 0, 0, 0);
+  ASSERT_NE(tone.paramList->extra, nullptr);
+  const FilterParamExtra& x = *tone.paramList->extra;
+  ASSERT_NE(x.redTable, nullptr);
+  EXPECT_EQ(x.greenTable, nullptr);  // not edited: left as it was
+  EXPECT_EQ(x.blueTable, nullptr);
+  ASSERT_NE(x.masterTable, nullptr);
+  EXPECT_EQ(x.redTable->levels[0], 10);
+  EXPECT_EQ(x.redTable->levels[50], 10);
+  EXPECT_EQ(x.redTable->levels[100], 110);
+  EXPECT_EQ(x.redTable->levels[150], 210);
+  EXPECT_EQ(x.redTable->levels[255], 210);
+  EXPECT_EQ(x.masterTable->levels[64], 128);  // sqrt(64 / 255) x 255 = 127.7
+  EXPECT_EQ(x.masterTable->levels[255], 255);
+  FreeFilterNodeContents(&tone);
+}
+
 }  // namespace
