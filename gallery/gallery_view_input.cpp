@@ -440,14 +440,11 @@ int CGalleryView::PreviewTick() {
         std::memcpy(out + 1064 + static_cast<std::size_t>(y) * stride, rows + static_cast<std::size_t>(height - 1 - y) * stride, stride);
       GlobalUnlock(block);
     }
+    FlicNextFrame(&previewReader);
     if (previewReader.framesRead >= previewReader.header.frames) {
       // Back to the first frame: the animation loops.
-      const std::string path = previewReader.path;
-      FlicClose(&previewReader);
-      if (FlicOpen(&previewReader, path.c_str()) == 0) FlicSkipFrames(&previewReader, 0);
+      _llseek(previewReader.file, static_cast<LONG>(previewReader.header.frame1Offset), FILE_BEGIN);
       previewReader.framesRead = 0;
-    } else {
-      FlicNextFrame(&previewReader);
     }
   }
   const BITMAPINFOHEADER* header = picture;

@@ -13,6 +13,7 @@
 #include "platform/maker/media_headers.h"
 #include "platform/win/clocks.h"
 #include "tests/gallery/gallery_media.h"
+#include "tests/imaging/flic_fixture.h"
 #include "tests/gallery/gallery_view_fixture.h"
 
 namespace {
@@ -185,6 +186,51 @@ TEST_F(GalleryPreview, ASequenceOfSingleFieldsCyclesThroughTwiceItsFrames) {
   }
   EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5, 0, 1, 2})) << "files that do not load draw nothing and it goes on";
   Close(w);
+}
+
+TEST_F(GalleryPreview, AnAnimationLoopsAfterItsLastFrame) {
+  using namespace flicfix;
+  const int w = 32, h = 24;
+  auto solid = [&](BYTE index) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(static_cast<std::size_t>(w) * h, index);
+    return p;
+  };
+  ColorPacket palette;
+  palette.entries = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  const Bytes frames[] = {Frame({ColorChunk(4, {palette}), ByteRunChunk(solid(1))}), Frame({ByteRunChunk(solid(2))}),
+                          Frame({ByteRunChunk(solid(3))})};
+  FileSpec spec;
+  spec.width = w;
+  spec.height = h;
+  spec.speed = 66;
+  galview::ClipSpec clip("anim.flc", 103, RGB(9, 9, 9), true, 32, 24);
+  galview::Window& win = Open(MakeGallery("g.gy", {clip}));
+  dir.write("anim.flc", AsString(FlicFile(spec, {frames[0], frames[1], frames[2]})));
+  CGalleryView* v = win.view;
+  Paint(v);
+  Click(v, OnPicture(v, 0));
+  const RECT at = v->PreviewDrawRect(0);
+  const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+  for (int k = 0; k < 7; ++k) {
+    Tick();
+    EXPECT_EQ(v->BackingImage()->pixel((at.left + at.right) / 2, (at.top + at.bottom) / 2), expected[k % 3])
+        << "tick " << k + 1;
+  }
+}
+
+TEST_F(GalleryPreview, AMissingMovieDrawsNothingAndKeepsTrying) {
+  galview::Window& w = Open(MakeGallery("g.gy", {galview::ClipSpec("gone.avi", 101, RGB(9, 9, 9), false)}));
+  CGalleryView* v = w.view;
+  Paint(v);
+  Click(v, OnPicture(v, 0));
+  const QImage before = v->BackingImage()->copy();
+  for (int k = 0; k < 3; ++k) Tick();
+  EXPECT_EQ(v->previewClip, w.gallery.root->firstChild->next) << "still trying";
+  EXPECT_EQ(v->previewRunning, 0);
+  EXPECT_EQ(*v->BackingImage(), before);
 }
 
 }  // namespace
