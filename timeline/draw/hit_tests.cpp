@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "model/event_store.h"
 #include "model/media_types.h"
+#include "model/selected_clip.h"
 #include "model/test_doc.h"
 #include "platform/win/paths.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/track_operations.h"
 
 namespace {
 
@@ -230,4 +233,107 @@ int FindAdjacentPair(CTLEView* view, char kind, int trackNumber, std::int32_t st
   *first = p;
   *second = q;
   return 1;
+}
+
+int SnapPixels(const CTestDoc* doc, std::int32_t d) {
+  const double px = static_cast<double>(d) * doc->unitWidth / doc->UnitLengthMs();
+  return static_cast<int>(d > 0 ? px + 0.5 : px - 0.5);
+}
+
+int EdgeTimeWithinLimits(std::int32_t time, const TimelineEvent* clip, int startEdge, CTLEView* view) {
+  CTestDoc* doc = view->GetDocument();
+  const TimelineDrags& d = view->drags;
+  const bool trim = d.TrimInDrag != 0 || d.TrimOutDrag != 0;
+  const bool speedDrag = d.SpeedInDrag != 0 || d.SpeedOutDrag != 0;
+  const bool limited = IsVideoClip(clip) || clip->mediaType == kMediaWav || clip->mediaType == kMediaImageSequence;
+  std::int64_t len = -1;
+  if (limited && trim) len = ClipSourceLengthMs(clip);
+  if (limited && speedDrag) len = clip->playOut - clip->playIn;
+  if (len >= 0 && doc->timeScale <= kLastFrameScale) {
+    const double tick = doc->UnitLengthMs() / std::max<int>(1, doc->ticksPerUnit);
+    len = static_cast<std::int64_t>(static_cast<std::int64_t>(len / tick + 0.5) * tick);
+  }
+  const LONG x = doc->TimeToX(time);
+  if (x <= TrackAreaLeft(doc) || x >= static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset) return 0;
+  if (clip->viewRect.right - clip->viewRect.left < 4) return 0;
+  const TimelineEvent* end = ClipEndOf(clip);
+  if (end == nullptr) return 0;
+  const std::int64_t frame = ClipFrameLengthMs(doc, clip);
+  const std::int64_t speed = SafeSpeed(clip);
+  std::int64_t lower = 0;
+  std::int64_t upper = 0;
+  if (startEdge != 0) {
+    const std::int64_t previous = clip->trackPrev != nullptr ? clip->trackPrev->time : 0;
+    lower = previous;
+    upper = end->time - frame;
+    if (len >= 0 && speedDrag) {
+      lower = end->time - 2 * len;
+      upper = end->time - len / 2;
+    } else if (len >= 0 && trim) {
+      lower = clip->time - static_cast<std::int64_t>(clip->playIn) * 100 / speed;
+    }
+    lower = std::max(lower, previous);
+    upper = std::max<std::int64_t>(upper, clip->time);
+  } else {
+    const std::int64_t next = end->trackNext != nullptr ? end->trackNext->time : doc->duration;
+    lower = clip->time + frame;
+    upper = next;
+    if (len >= 0 && speedDrag) {
+      lower = clip->time + len / 2;
+      upper = clip->time + 2 * len;
+    } else if (len >= 0 && trim) {
+      upper = clip->time + (len - clip->playIn) * 100 / speed;
+    }
+    lower = std::min<std::int64_t>(lower, end->time);
+    upper = std::min(upper, next);
+  }
+  return lower <= time && time <= upper ? 1 : 0;
+}
+
+int SnapClipToEdges(CTLEView* view, int direction, int* pixelCorrection, std::int32_t* timeCorrection) {
+  CTestDoc* doc = view->GetDocument();
+  SelectedClip* firstEntry = doc->selection;
+  if (firstEntry == nullptr || firstEntry->clip == nullptr) return 0;
+  auto win = [&](std::int32_t d, std::int32_t start) {
+    const int px = SnapPixels(doc, d);
+    if (px <= -6 || px >= 6) return false;
+    *pixelCorrection = px;
+    *timeCorrection = d;
+    view->drag.SnappedStart = start + d;
+    view->drag.SnapApplied = 1;
+    return true;
+  };
+  // A split clip goes back in step with its partner first.
+  if (const TimelineEvent* partner = FindSplitPartner(firstEntry->clip, view)) {
+    const TimelineEvent* c = firstEntry->clip;
+    const std::int32_t d = (partner->time - partner->playIn * 100 / SafeSpeed(partner)) -
+                           (firstEntry->startTime - c->playIn * 100 / SafeSpeed(c));
+    if (win(d, firstEntry->startTime)) return 1;
+  }
+  CTestDoc::SortSelection(doc->selection, 0, direction);
+  for (SelectedClip* entry = doc->selection; entry != nullptr; entry = entry->next) {
+    const TimelineEvent* own = entry->clip;
+    if (own == nullptr) continue;
+    const std::int32_t s = entry->startTime;
+    const std::int32_t e = entry->endTime;
+    for (const TimelineEvent* c = own->timeNext; c != nullptr; c = c->timeNext) {
+      if (c->kind != kEventClipStart || doc->IsClipSelected(c) || c->time <= own->time) continue;
+      const TimelineEvent* ce = ClipEndOf(c);
+      if (ce == nullptr) continue;
+      for (const auto& [other, mine] : {std::pair{c->time, e}, {ce->time, e}, {c->time, s}, {ce->time, s}}) {
+        if (win(other - mine, s)) return 1;
+      }
+    }
+    TimelineEvent* from = nullptr;
+    FindTimeInsertPos(doc->eventList, e, own->trackType, own->trackNumber, &from);
+    for (const TimelineEvent* c = from; c != nullptr; c = c->timePrev) {
+      if (c->kind != kEventClipStart || doc->IsClipSelected(c)) continue;
+      const TimelineEvent* ce = ClipEndOf(c);
+      if (ce == nullptr) continue;
+      for (const auto& [other, mine] : {std::pair{ce->time, e}, {c->time, e}, {ce->time, s}, {c->time, s}}) {
+        if (win(other - mine, s)) return 1;
+      }
+    }
+  }
+  return 0;
 }

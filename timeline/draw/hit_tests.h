@@ -44,3 +44,12 @@ int FindTrackOverlap(CTLEView* view, char kind, int trackNumber, std::int32_t st
 // least one of its frames from its ends; selected clips never count.
 int FindAdjacentPair(CTLEView* view, char kind, int trackNumber, std::int32_t start, std::int32_t end,
                      TimelineEvent** first, TimelineEvent** second);
+
+// The pixel size of a time difference: d * unit width / L, rounded away from zero by a half.
+int SnapPixels(const CTestDoc* doc, std::int32_t d);
+// Whether an edge dragged by the view's trim or speed drag may take the time (the neighbours,
+// and the source's extent for a trim or the speed range for a speed change).
+int EdgeTimeWithinLimits(std::int32_t time, const TimelineEvent* clip, int startEdge, CTLEView* view);
+// Snaps a moved selection to the nearest clip edge within 5 pixels (a split clip first to its
+// partner's step). 1 with the pixel and time corrections (SnappedStart set), else 0.
+int SnapClipToEdges(CTLEView* view, int direction, int* pixelCorrection, std::int32_t* timeCorrection);

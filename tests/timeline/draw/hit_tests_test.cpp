@@ -116,3 +116,61 @@ TEST_F(HitTest, PointsOnClipsAndTheirEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HitTest, AMovedSelectionSnapsToEdgesWithinFivePixels) {
+  TimelineEvent* moved = Clip(1, 10000, 12000);
+  SelectedClip* entry = NewSelectedClip(moved);
+  doc->AddSelectedClip(entry);
+  struct Case {
+    std::int32_t otherStart;
+    int snaps;
+    int pixels;
+  };
+  // 25 ms a pixel: 130 ms is 5.2 pixels, 140 ms 5.6 (6 after rounding).
+  for (const Case c : {Case{12130, 1, 5}, Case{12140, 0, 0}, Case{12000, 1, 0}}) {
+    TimelineEvent* other = Clip(3, c.otherStart, c.otherStart + 3000);
+    int px = -99;
+    std::int32_t dt = -99;
+    EXPECT_EQ(SnapClipToEdges(view, 1, &px, &dt), c.snaps) << c.otherStart;
+    if (c.snaps) {
+      EXPECT_EQ(px, c.pixels);
+      EXPECT_EQ(dt, c.otherStart - 12000);
+      EXPECT_EQ(view->drag.SnappedStart, 10000 + dt);
+    }
+    FreeClipEvents(other);
+  }
+  TimelineEvent* other = Clip(3, 12050, 15000);
+  doc->AddSelectedClip(NewSelectedClip(other));
+  int px = 0;
+  std::int32_t dt = 0;
+  EXPECT_EQ(SnapClipToEdges(view, 1, &px, &dt), 0) << "selected clips are not snapped to";
+}
+
+TEST_F(HitTest, EdgeDragLimits) {
+  Clip(1, 0, 1500);
+  TimelineEvent* still = Clip(1, 2000, 4000);
+  still->mediaType = 201;
+  view->drags.TrimInDrag = 1;
+  EXPECT_EQ(EdgeTimeWithinLimits(1600, still, 1, view), 1) << "a still has no limit but its neighbours";
+  EXPECT_EQ(EdgeTimeWithinLimits(1400, still, 1, view), 0) << "before the previous clip's end";
+  EXPECT_EQ(EdgeTimeWithinLimits(3990, still, 1, view), 0) << "less than a frame before its end";
+
+  TimelineEvent* wav = Clip(3, 2000, 4000);
+  wav->mediaType = 301;
+  WaveFileHeader h{};
+  h.format.nAvgBytesPerSec = 1000;
+  h.dataSize = 3000;  // three seconds
+  SetMediaHeader(wav, &h, sizeof h);
+  wav->playIn = 500;
+  wav->speed = 100;
+  EXPECT_EQ(EdgeTimeWithinLimits(1400, wav, 1, view), 0) << "before the source's first frame";
+  EXPECT_EQ(EdgeTimeWithinLimits(1600, wav, 1, view), 1);
+  view->drags.TrimInDrag = 0;
+  view->drags.TrimOutDrag = 1;
+  EXPECT_EQ(EdgeTimeWithinLimits(4400, wav, 0, view), 1);
+  EXPECT_EQ(EdgeTimeWithinLimits(4600, wav, 0, view), 0) << "past the source's last frame";
+}
+
+}  // namespace
