@@ -22,28 +22,33 @@ CMakeMovieDlg::Compile& compileHook() {
 
 }  // namespace
 
+void RegisterCompileDialogTemplate(UINT id, int areaId, int timeCodeId, int statusId, int abortHintId) {
+  DialogTemplate t;
+  t.id = id;
+  t.x = 100;
+  t.y = 50;
+  t.cx = 177;
+  t.cy = 157;
+  t.fontFace = "MS Sans Serif";
+  t.pointSize = 8;
+  t.hasCaption = true;
+  t.hasSystemMenu = false;
+  // The compile draws at fixed pixels up to (270, 224).
+  t.minClientWidth = 271;
+  t.minClientHeight = 225;
+  t.controls = {
+      {areaId, ControlKind::BlackFrame, "", 41, 14, 87, 68, 0},
+      {timeCodeId, ControlKind::CenteredText, "Time Code", 38, 89, 101, 8, 0},
+      {statusId, ControlKind::CenteredText, " ", 29, 103, 120, 8, 0},
+      {abortHintId, ControlKind::Text, "Press ESC to Abort!", 40, 142, 96, 8, 0},
+  };
+  RegisterDialogTemplate(t);
+}
+
 void RegisterMakeMovieDialogTemplate() {
   static const bool registered = [] {
-    DialogTemplate t;
-    t.id = kMakeMovieDialogTemplate;
-    t.x = 100;
-    t.y = 50;
-    t.cx = 177;
-    t.cy = 157;
-    t.fontFace = "MS Sans Serif";
-    t.pointSize = 8;
-    t.hasCaption = true;
-    t.hasSystemMenu = false;
-    // The compile draws at fixed pixels up to (270, 224).
-    t.minClientWidth = 271;
-    t.minClientHeight = 225;
-    t.controls = {
-        {kMovieAreaControl, ControlKind::BlackFrame, "", 41, 14, 87, 68, 0},
-        {kTimeCodeControl, ControlKind::CenteredText, "Time Code", 38, 89, 101, 8, 0},
-        {kStatusControl, ControlKind::CenteredText, " ", 29, 103, 120, 8, 0},
-        {kAbortHintControl, ControlKind::Text, "Press ESC to Abort!", 40, 142, 96, 8, 0},
-    };
-    RegisterDialogTemplate(t);
+    RegisterCompileDialogTemplate(kMakeMovieDialogTemplate, kMovieAreaControl, kTimeCodeControl, kStatusControl,
+                                  kAbortHintControl);
     return true;
   }();
   (void)registered;

@@ -38,6 +38,8 @@ enum OutputKind : WORD {
 
 // Registers the dialog's template (done by the constructor too).
 void RegisterMakeMovieDialogTemplate();
+// A compile dialog's template: the preview area, time code, status and ESC hint at their places.
+void RegisterCompileDialogTemplate(UINT id, int areaId, int timeCodeId, int statusId, int abortHintId);
 
 class CMakeMovieDlg : public CDialog {
  public:

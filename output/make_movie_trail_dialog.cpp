@@ -108,26 +108,8 @@ BYTE* LockedBlock(std::uint64_t bytes, bool checkSize, bool* tooSmall) {
 
 void RegisterMakeMovieTrailDialogTemplate() {
   static const bool registered = [] {
-    DialogTemplate t;
-    t.id = kMakeMovieTrailDialogTemplate;
-    t.x = 100;
-    t.y = 50;
-    t.cx = 177;
-    t.cy = 157;
-    t.fontFace = "MS Sans Serif";
-    t.pointSize = 8;
-    t.hasCaption = true;
-    t.hasSystemMenu = false;
-    // The compile draws at fixed pixels up to (270, 224).
-    t.minClientWidth = 271;
-    t.minClientHeight = 225;
-    t.controls = {
-        {kTrailPreviewControl, ControlKind::BlackFrame, "", 41, 14, 87, 68, 0},
-        {kTrailTimeCodeControl, ControlKind::CenteredText, "Time Code", 38, 89, 101, 8, 0},
-        {kTrailStatusControl, ControlKind::CenteredText, " ", 29, 103, 120, 8, 0},
-        {kTrailAbortHintControl, ControlKind::Text, "Press ESC to Abort!", 40, 142, 96, 8, 0},
-    };
-    RegisterDialogTemplate(t);
+    RegisterCompileDialogTemplate(kMakeMovieTrailDialogTemplate, kTrailPreviewControl, kTrailTimeCodeControl,
+                                  kTrailStatusControl, kTrailAbortHintControl);
     return true;
   }();
   (void)registered;

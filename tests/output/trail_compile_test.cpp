@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "output/make_movie_trail_dialog.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/maker/fx/effects.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/win/disk_space.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/temp_files.h"
@@ -326,6 +329,47 @@ TEST_F(TrailCompileTest, AnimationsAndImageSequences) {
                          [&](ScriptedUser& u) { u.ExpectBox(Completed(10, folder + "/SHOT0009.BMP")); }),
             1);
   EXPECT_TRUE(std::filesystem::exists(folder + "/SHOT0009.BMP"));
+}
+
+// The engine stand-in of the paint test: at its fifth call (frame 5) it paints over the progress
+// frame and asks for a paint; at the sixth it looks at what the paint through the pump restored.
+CMakeMovieTrailDlg* g_dialog = nullptr;
+QImage g_afterPaint;
+short PaintWatchingEffect(WORD c, short code, float p, void* in, void* out, void* m1, void* m2, void* u,
+                          const BRL_FILTERS* chain, float fps, LONG time, const BRL_MEM_DISK_PARA* record,
+                          const BRL_CALLBACK_PROCS* procs) {
+  ++g_calls;
+  if (g_dialog != nullptr && g_calls == 5) {
+    QImage* image = g_dialog->BackingImage();
+    for (int y = 195; y < 230; ++y) {
+      for (int x = 35; x < 271; ++x) image->setPixel(x, y, qRgb(255, 0, 0));
+    }
+    g_dialog->Invalidate(FALSE);
+  }
+  if (g_dialog != nullptr && g_calls == 6) g_afterPaint = g_dialog->BackingImage()->copy();
+  return EFFECTSHELLX(c, code, p, in, out, m1, m2, u, chain, fps, time, record, procs);
+}
+
+TEST_F(TrailCompileTest, APaintDuringTheFramesRedrawsTheFrameAndTheBlueBar) {
+  const std::string still = SolidPicture(dir, "s.bmp", 1, 2, 3);
+  TimelineEvent* clip = AddTestClip(doc.eventList, 1, 0, 5000, still.c_str());
+  ASSERT_NE(clip, nullptr);
+  clip->filterList = rendertest::Effect(1207);
+  CMakeMovieTrailDlg::SetBeginObserver([](const CMakeMovieTrailDlg& d) { g_dialog = const_cast<CMakeMovieTrailDlg*>(&d); });
+  SetTrailEngineCalls(PaintWatchingEffect, nullptr);
+  g_calls = 0;
+  g_afterPaint = QImage();
+  const std::string out = dir.file("paint.avi");
+  ASSERT_EQ(TrailCompile(0, 1000, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(15, out)); }), 1);
+  g_dialog = nullptr;
+  ASSERT_FALSE(g_afterPaint.isNull());
+  const auto at = [](int x, int y) { return PixelToColor(g_afterPaint.pixel(x, y)); };
+  EXPECT_EQ(at(40, 200), RGB(255, 255, 255)) << "the frame's raised edge";
+  EXPECT_EQ(at(44, 210), RGB(64, 64, 64)) << "its sunken edge";
+  // Frame 4 of 15 was in progress: 266 ms of 1000, 26 %, 57 pixels of blue.
+  EXPECT_EQ(at(45, 218), RGB(0, 0, 255));
+  EXPECT_EQ(at(45 + 56, 218), RGB(0, 0, 255));
+  EXPECT_EQ(at(45 + 58, 218), RGB(255, 255, 255));
 }
 
 }  // namespace
