@@ -21,6 +21,7 @@ void InstallGalleryDocumentHooks() {
   hooks.copyGalleryRecords = &CopyDocumentGalleryRecords;
   hooks.writeGalleryIndex = &WriteDocumentGalleryIndex;
   hooks.updateGalleryCaption = &UpdateDocumentGalleryCaption;
+  hooks.isOpenGalleryFile = &IsOpenGalleryFile;
   ReleaseGalleryImage = [](std::int16_t image) { ImgFree(image); };
 }
 

@@ -43,5 +43,7 @@ struct GalleryFileHooks {
   int (*writeGalleryIndex)(CTestDoc* doc, CFile* file) = nullptr;
   // Retitles the gallery's frame after a save and repaints its caption.
   void (*updateGalleryCaption)(CTestDoc* doc) = nullptr;
+  // Whether another open gallery document uses the file (a save must not write over it).
+  bool (*isOpenGalleryFile)(const std::string& path) = nullptr;
 };
 GalleryFileHooks& GalleryFiles();

@@ -307,9 +307,15 @@ BOOL CTestDoc::SaveGalleryTo(std::string path, bool ask) {
     Show(kCannotSaveExtensionString);
     return FALSE;
   }
-  SetStatusText("Saving \"" + path + "\"");
   const GalleryFileHooks& gallery = GalleryFiles();
-  if (ResolvePath(path) == ResolvePath(galleryPath)) {
+  const bool ownFile = ResolvePath(path) == ResolvePath(galleryPath);
+  if (!ownFile && gallery.isOpenGalleryFile != nullptr && gallery.isOpenGalleryFile(ResolvePath(path))) {
+    // Another open gallery keeps that file open and writes it: it is not ours to replace.
+    Show(kSaveFailedString);
+    return FALSE;
+  }
+  SetStatusText("Saving \"" + path + "\"");
+  if (ownFile) {
     // Its own file: the records are there already; the index is brought up to date.
     if (galleryFile != nullptr && gallery.writeGalleryIndex != nullptr &&
         !gallery.writeGalleryIndex(this, galleryFile)) {

@@ -389,6 +389,29 @@ TEST_F(DocLifecycle, GalleryConversionsAndSaveAsNeverLoseAFile) {
   EXPECT_EQ(ReadFileBytes(copy).substr(0, 4), "GYHD");
 }
 
+TEST_F(DocLifecycle, SaveAsRefusesTheFileOfAnotherOpenGallery) {
+  static std::string openElsewhere;
+  openElsewhere = files_.write("busy.gy", "GYHDI");
+  GalleryFiles().isOpenGalleryFile = [](const std::string& path) { return path == openElsewhere; };
+  auto doc = Gallery();
+  ASSERT_TRUE(doc->OnNewDocument());
+  ScriptedMessages messages;
+  messages.Expect(LoadStringText(61298));
+  SaveQuestion::answers = {openElsewhere};
+  doc->OnFileSaveAs();
+  EXPECT_EQ(messages.pending(), 0u);
+  EXPECT_EQ(ReadFileBytes(openElsewhere), "GYHDI") << "the other gallery's file is untouched";
+  EXPECT_NE(doc->GetPathName(), openElsewhere);
+  // Its own file is not another's: saving it again works.
+  const std::string mine = files_.file("mine.gy");
+  SaveQuestion::answers = {mine};
+  doc->OnFileSaveAs();
+  EXPECT_EQ(doc->GetPathName(), mine);
+  openElsewhere = mine;
+  doc->OnFileSave();
+  EXPECT_EQ(doc->GetPathName(), mine);
+}
+
 TEST_F(DocLifecycle, ClosingTheLastWindowOfAnUntitledProjectClearsItsPath) {
   static bool windowsLeft = false;
   app_->hooks.anyChildWindow = [] { return windowsLeft; };
