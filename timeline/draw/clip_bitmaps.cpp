@@ -98,15 +98,40 @@ bool SourceGone(const TimelineEvent* clip) {
   return !clip->fileInfo.path.empty() && !FileExists(clip->fileInfo.path);
 }
 
+bool IsClipVisibleIn(CTLEView* view, const TimelineEvent* clip);
+
+// The common first step of the two walks: a clip without its track head ends the walk with the
+// message; a clip off the screen gives its waveforms back and gets its rectangle only.
+enum class Walk { Stop, Next, Visible };
+Walk WalkStep(CTLEView* view, CDC* dc, TimelineEvent* e, const char* missingHead, const TimelineEvent** head) {
+  CTestDoc* doc = view->GetDocument();
+  *head = FindTrackHead(doc->eventList, e->trackNumber);
+  if (*head == nullptr) {
+    AfxMessageBox(missingHead);
+    return Walk::Stop;
+  }
+  if (IsClipVisibleIn(view, e)) return Walk::Visible;
+  e->leftWave.reset();
+  e->rightWave.reset();
+  ComputeClipRectInView(doc, dc, e, nullptr, nullptr);
+  return Walk::Next;
+}
+
 }  // namespace
 
-bool IsClipVisible(CTLEView* view, const TimelineEvent* clip) {
+bool IsClipVisible(CTLEView* view, const TimelineEvent* clip) { return IsClipVisibleIn(view, clip); }
+
+namespace {
+
+bool IsClipVisibleIn(CTLEView* view, const TimelineEvent* clip) {
   const CTestDoc* doc = view->GetDocument();
   RECT client{0, 0, 0, 0};
   if (view->IsCreated()) view->GetClientRect(&client);
   const TimelineEvent* end = ClipEndOf(clip);
   return TruncX(doc, clip->time) <= client.right && TruncX(doc, end != nullptr ? end->time : clip->time) >= TrackAreaLeft(doc);
 }
+
+}  // namespace
 
 int StripRect(CTestDoc* doc, CDC* dc, TimelineEvent* clip) {
   if (SourceGone(clip)) return 0;
@@ -215,17 +240,10 @@ void rebuild_all_ddb(CTLEView* view, int /*flag*/) {
   ViewDC dc(view);
   for (TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) {
     if (e->kind != kEventClipStart) continue;
-    const TimelineEvent* head = FindTrackHead(doc->eventList, e->trackNumber);
-    if (head == nullptr) {
-      AfxMessageBox("wrong in rebuild_all_ddb 1");
-      return;
-    }
-    if (!IsClipVisible(view, e)) {
-      e->leftWave.reset();
-      e->rightWave.reset();
-      ComputeClipRectInView(doc, dc.get(), e, nullptr, nullptr);
-      continue;
-    }
+    const TimelineEvent* head = nullptr;
+    const Walk step = WalkStep(view, dc.get(), e, "wrong in rebuild_all_ddb 1", &head);
+    if (step == Walk::Stop) return;
+    if (step == Walk::Next) continue;
     if (e->trackType == kTrackTransition) continue;
     ComputeClipRectInView(doc, dc.get(), e, nullptr, nullptr);
     const bool audio = e->trackType == kTrackAudio || (e->mediaType == kMediaAvi && HasAudio(e));
@@ -241,17 +259,10 @@ void del_add_ddb(CTLEView* view) {
   ViewDC dc(view);
   for (TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) {
     if (e->kind != kEventClipStart) continue;
-    const TimelineEvent* head = FindTrackHead(doc->eventList, e->trackNumber);
-    if (head == nullptr) {
-      AfxMessageBox("wrong in del_add_ddb");
-      return;
-    }
-    if (!IsClipVisible(view, e)) {
-      e->leftWave.reset();
-      e->rightWave.reset();
-      ComputeClipRectInView(doc, dc.get(), e, nullptr, nullptr);
-      continue;
-    }
+    const TimelineEvent* head = nullptr;
+    const Walk step = WalkStep(view, dc.get(), e, "wrong in del_add_ddb", &head);
+    if (step == Walk::Stop) return;
+    if (step == Walk::Next) continue;
     if (e->trackType == kTrackVideo) {
       if (IsAvi(e)) {
         StripRect(doc, dc.get(), e);
