@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -17,8 +19,9 @@
 
 namespace {
 
-// The top-level widget of a frame: its menu bar above the client widget.
-class FrameContainer : public QWidget {
+// The top-level widget of a frame: its menu bar above the client widget. A main window, so that a
+// maximized MDI child puts its buttons into the menu bar.
+class FrameContainer : public QMainWindow {
  public:
   explicit FrameContainer(CFrameWnd* frame) : frame_(frame) { setWindowFlag(Qt::Window, true); }
   void Disown() { frame_ = nullptr; }
@@ -30,9 +33,20 @@ class FrameContainer : public QWidget {
       framework_detail::QueueInput(frame_, WM_CLOSE, 0, 0);
     }
   }
+  // Qt adds a maximized MDI child's title to the main window's: the frame's own title stays.
+  void changeEvent(QEvent* event) override {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange || frame_ == nullptr || restoring_) return;
+    const QString own = QString::fromStdString(frame_->GetWindowText());
+    if (windowTitle() == own) return;
+    restoring_ = true;
+    setWindowTitle(own);
+    restoring_ = false;
+  }
 
  private:
   CFrameWnd* frame_;
+  bool restoring_ = false;
 };
 
 bool isLive(const CWnd* w) {
@@ -207,19 +221,16 @@ bool CFrameWnd::MakeWidgets(CREATESTRUCT& cs) {
   if ((cs.style & WS_CHILD) != 0) return CWnd::MakeWidgets(cs);
   auto* container = new FrameContainer(this);
   framework_detail::ApplyTopLevelStyle(container, cs.style);
-  auto* layout = new QVBoxLayout(container);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   menuBar_ = new QMenuBar(container);
-  layout->setMenuBar(menuBar_);
+  container->setMenuBar(menuBar_);
   auto* client = new WindowWidget(this, container);
-  layout->addWidget(client, 1);
+  container->setCentralWidget(client);
   Attach(container, cs.hwndParent, static_cast<int>(cs.id));
   SetClientWidget(client);
   container->move(cs.x, cs.y);
   container->resize(std::max(1, cs.cx), std::max(1, cs.cy));
   RebuildMenuBar();
-  layout->activate();
+  if (container->layout() != nullptr) container->layout()->activate();
   ResizeBacking(client->width(), client->height());
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -392,6 +393,7 @@ TEST_F(FrameTest, APressActivatesTheViewsFrameAndAMaximizedChildKeepsTheMainTitl
   EXPECT_EQ(main->MDIGetActive(&maximized), FrameOf(a));
   EXPECT_TRUE(maximized);
   EXPECT_EQ(main->GetWidget()->windowTitle().toStdString(), title) << "Qt adds nothing to the main title";
+  EXPECT_NE(main->MenuBarWidget()->cornerWidget(Qt::TopRightCorner), nullptr) << "the child's buttons in the menu bar";
   a->OnCloseDocument();
   b->OnCloseDocument();
 }
