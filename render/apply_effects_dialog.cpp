@@ -47,7 +47,14 @@ MacroFileChoice PlainMacroDialog(const MacroFileRequest& r, CWnd* parent) {
   return choice;
 }
 
-MacroFileChoice RunMacroDialog(const MacroFileRequest& r, CWnd* parent) {
+// Loading (mode 1) or saving (mode 2) a macro.
+MacroFileChoice RunMacroDialog(bool open, CWnd* parent) {
+  MacroFileRequest r;
+  r.open = open;
+  r.mode = open ? 1 : 2;
+  r.title = LoadStringText(open ? kLoadMacroTitle : kSaveMacroTitle);
+  r.filter = kEffectMacroFilter;
+  r.defaultExtension = "flt";
   return MacroHook() ? MacroHook()(r, parent) : PlainMacroDialog(r, parent);
 }
 
@@ -333,26 +340,14 @@ void CApplyEffectsDlg::OnHelp() {
 }
 
 void CApplyEffectsDlg::SaveEffectMacro() {
-  MacroFileRequest request;
-  request.open = false;
-  request.mode = 2;
-  request.title = LoadStringText(kSaveMacroTitle);
-  request.filter = kEffectMacroFilter;
-  request.defaultExtension = "flt";
-  const MacroFileChoice choice = RunMacroDialog(request, this);
+  const MacroFileChoice choice = RunMacroDialog(false, this);
   if (!choice.confirmed) return;
   OwnedList shown(TrimForDisplay(workingEffects, opener));
   if (!SaveEffectMacroFile(choice.path, choice.macroTitle, shown.get())) AfxMessageBox(kCannotSaveMacro);
 }
 
 void CApplyEffectsDlg::LoadEffectMacro() {
-  MacroFileRequest request;
-  request.open = true;
-  request.mode = 1;
-  request.title = LoadStringText(kLoadMacroTitle);
-  request.filter = kEffectMacroFilter;
-  request.defaultExtension = "flt";
-  const MacroFileChoice choice = RunMacroDialog(request, this);
+  const MacroFileChoice choice = RunMacroDialog(true, this);
   if (!choice.confirmed) return;
   FilterNode* loadedList = nullptr;
   switch (LoadEffectMacroFile(choice.path, &loadedList)) {

@@ -99,16 +99,7 @@ int PluginOptions(const std::string& name, TimelineEvent* clip, FilterNode* node
     GLOBALOUTPUTFX(clip->time, a.data(), DocumentEvents(), width, height, clip->trackNumber, clip, list, 0);
   else
     WritePackedDibHeader(a.data(), width, height);
-  const EffectPicture view = PictureOfDib(a.data());
-  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const BYTE* s = view.At(x, y);
-      std::uint8_t* d = rgb.data() + 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-    }
+  const std::vector<std::uint8_t> rgb = PluginPixelsOf(PictureOfDib(a.data()));
   std::vector<std::uint8_t> filtered(rgb.size());
   QnfxPlatformData platform{};
   if (dialog != nullptr) {

@@ -246,16 +246,7 @@ int RenderPlugin(const FilterNode& node, const EffectPicture& input, const Effec
     return kEffectDone;
   }
   const int w = input.width, h = input.height;
-  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    const BYTE* src = input.At(0, y);
-    std::uint8_t* dst = rgb.data() + 3 * static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    for (int x = 0; x < w; ++x) {
-      dst[3 * x] = src[3 * x + 2];
-      dst[3 * x + 1] = src[3 * x + 1];
-      dst[3 * x + 2] = src[3 * x];
-    }
-  }
+  const std::vector<std::uint8_t> rgb = PluginPixelsOf(input);
   std::vector<std::uint8_t> filtered(rgb.size());
   std::vector<std::uint8_t> coverage;
   PluginRun run;
@@ -270,15 +261,7 @@ int RenderPlugin(const FilterNode& node, const EffectPicture& input, const Effec
     LogEffectOnce("plugin:" + path, "Filter plug-in " + path + " failed: " + why);
     return kEffectDone;
   }
-  for (int y = 0; y < h; ++y) {
-    BYTE* dst = output.At(0, y);
-    const std::uint8_t* src = filtered.data() + 3 * static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    for (int x = 0; x < w; ++x) {
-      dst[3 * x] = src[3 * x + 2];
-      dst[3 * x + 1] = src[3 * x + 1];
-      dst[3 * x + 2] = src[3 * x];
-    }
-  }
+  StorePluginPixels(filtered, output);
   const auto& bytes = node.pluginRecord->bytes;
   if (run.coverage != nullptr && bytes[kPluginMaskMarkerOffset] == 'Q' && bytes[kPluginMaskMarkerOffset + 1] == 'N') {
     for (int y = 0; y < h; ++y) {
@@ -296,6 +279,32 @@ int RenderPlugin(const FilterNode& node, const EffectPicture& input, const Effec
 }  // namespace
 
 void InstallPluginHost() { SetEffectPluginHook(RenderPlugin); }
+
+namespace {
+
+// Copies between a picture row (blue, green, red) and a plug-in row (red, green, blue).
+void SwapRow(const std::uint8_t* from, std::uint8_t* to, int width) {
+  for (int x = 0; x < width; ++x) {
+    to[3 * x] = from[3 * x + 2];
+    to[3 * x + 1] = from[3 * x + 1];
+    to[3 * x + 2] = from[3 * x];
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PluginPixelsOf(const EffectPicture& picture) {
+  const std::size_t row = 3 * static_cast<std::size_t>(picture.width);
+  std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) SwapRow(picture.At(0, y), pixels.data() + row * static_cast<std::size_t>(y), picture.width);
+  return pixels;
+}
+
+void StorePluginPixels(const std::vector<std::uint8_t>& pixels, const EffectPicture& picture) {
+  const std::size_t row = 3 * static_cast<std::size_t>(picture.width);
+  if (pixels.size() < row * static_cast<std::size_t>(picture.height)) return;
+  for (int y = 0; y < picture.height; ++y) SwapRow(pixels.data() + row * static_cast<std::size_t>(y), picture.At(0, y), picture.width);
+}
 
 std::int16_t DisplayPluginPixels(const QnfxPixelMap* source, const QnfxRect* sourceRect, std::int32_t row,
                                  std::int32_t column, void* context) {

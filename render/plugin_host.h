@@ -9,6 +9,7 @@
 
 #include "model/app_state.h"
 #include "platform/maker/effect_records.h"
+#include "platform/maker/fx/effects.h"
 #include "platform/plugins/qnfx_filter.h"
 
 // One run of a plug-in over a picture of interleaved red, green, blue bytes, top row first, rows
@@ -39,6 +40,11 @@ const CFilterPlugin* FindListedPlugin(const FilterNode& node);
 std::string PluginNodeName(const FilterNode& node);
 // The record's resource index (bytes 0 and 1).
 int PluginRecordIndex(const FilterPluginRecord& record);
+
+// A picture of the engine (bottom-up, blue-green-red) as a plug-in sees it (top row first, red
+// first, rows of 3 x width), and back.
+std::vector<std::uint8_t> PluginPixelsOf(const EffectPicture& picture);
+void StorePluginPixels(const std::vector<std::uint8_t>& pixels, const EffectPicture& picture);
 
 // Fills the engine's plug-in hook with the render run.
 void InstallPluginHost();
