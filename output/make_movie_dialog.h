@@ -78,6 +78,7 @@ class CMakeMovieDlg : public CDialog {
   int StatusControlId = kStatusControl;
   int AbortHintControlId = kAbortHintControl;
   COLORREF ProgressColour = RGB(255, 0, 0);
+  DWORD AudioInitialFrames = 0;  // of an AVI file's audio stream (how far the audio leads)
 
   // The time as hours, minutes, seconds and frames at CompileFps ("00:00:01:00").
   std::string FormatTimeCode(LONG ms) const;

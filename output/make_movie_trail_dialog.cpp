@@ -121,6 +121,7 @@ CMakeMovieTrailDlg::CMakeMovieTrailDlg(CWnd* parent)
   StatusControlId = kTrailStatusControl;
   AbortHintControlId = kTrailAbortHintControl;
   ProgressColour = RGB(0, 0, 255);
+  AudioInitialFrames = 12;
 }
 
 CMakeMovieTrailDlg::~CMakeMovieTrailDlg() { EndCompile(); }

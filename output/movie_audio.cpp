@@ -32,9 +32,10 @@ int Stop(const char* text) {
 
 }  // namespace
 
-AVISTREAMINFO MovieAudioStreamInfo(const OutputSettings& s) {
+AVISTREAMINFO MovieAudioStreamInfo(const OutputSettings& s, DWORD initialFrames) {
   AVISTREAMINFO info;
   info.fccType = streamtypeAUDIO;
+  info.dwInitialFrames = initialFrames;
   info.dwScale = 1;
   info.dwRate = s.ASamplePerSec;
   info.dwSampleSize = static_cast<WORD>((s.AChannels * s.ABitsPerSample) >> 3);
@@ -52,9 +53,9 @@ PCMWAVEFORMAT MovieAudioFormat(const OutputSettings& s) {
   return f;
 }
 
-int CreateMovieAudioStream(PAVIFILE file, const OutputSettings& s, PAVISTREAM* stream) {
+int CreateMovieAudioStream(PAVIFILE file, const OutputSettings& s, PAVISTREAM* stream, DWORD initialFrames) {
   *stream = nullptr;
-  const AVISTREAMINFO info = MovieAudioStreamInfo(s);
+  const AVISTREAMINFO info = MovieAudioStreamInfo(s, initialFrames);
   if (AVIFileCreateStream(file, stream, &info) != AVIERR_OK) {
     *stream = nullptr;
     return Stop("Error create audio stream!");
@@ -181,7 +182,7 @@ void AddMovieAudioOutputs(CompileOutputs& outputs) {
                                doc != nullptr ? doc->timeBase : 0) != 0) {
       return false;
     }
-    return CreateMovieAudioStream(c.aviFile, *c.settings, &c.audioStream) == 0;
+    return CreateMovieAudioStream(c.aviFile, *c.settings, &c.audioStream, c.dlg.AudioInitialFrames) == 0;
   };
   outputs.writeAudio = [](NormalCompile& c, LONG until) {
     // ESC in the pass ends the audio there; the movie keeps what was done.

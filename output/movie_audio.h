@@ -16,12 +16,12 @@ struct OutputSettings;
 struct TimelineEvent;
 
 // The stream information and 16-byte PCM format of an output's audio.
-AVISTREAMINFO MovieAudioStreamInfo(const OutputSettings& s);
+AVISTREAMINFO MovieAudioStreamInfo(const OutputSettings& s, DWORD initialFrames = 0);
 PCMWAVEFORMAT MovieAudioFormat(const OutputSettings& s);
 
 // Adds the audio stream to the temporary movie: 0, or -1 after "Error create audio stream!" or
 // "Error set audio format!" (the stream is then released and *stream is null).
-int CreateMovieAudioStream(PAVIFILE file, const OutputSettings& s, PAVISTREAM* stream);
+int CreateMovieAudioStream(PAVIFILE file, const OutputSettings& s, PAVISTREAM* stream, DWORD initialFrames = 0);
 
 // The compile dialog as the pass's host: its time-code control, its progress bar and its source
 // cache, at the time base of the current timeline's document.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/event_store.h"
+#include "output/make_movie_trail_dialog.h"
 #include "output/movie_audio.h"
 #include "output/normal_compile.h"
 #include "tests/model/event_chain_check.h"
@@ -55,6 +56,32 @@ TEST_F(MovieAudioCompileTest, TheMovieCarriesTheMixedAudioOfTheRange) {
   EXPECT_EQ(audio.size(), 2u * 22050 * 4);
   EXPECT_TRUE(audio == WavOfRange(2000));
   EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+}
+
+TEST_F(MovieAudioCompileTest, TheTrailingEffectsCompileLeadsWithTwelveFramesOfAudio) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string out = dir.file("trail.avi");
+  ScriptedUser user;
+  user.OnDialog(kMakeMovieTrailDialogTemplate, [](CDialog&) {});
+  user.ExpectBox(Completed(30, out));
+  {
+    CMakeMovieTrailDlg dlg;
+    dlg.OutputKind = kOutputAvi;
+    dlg.RangeEnd = 2000;
+    dlg.OutputPath = out;
+    ASSERT_EQ(dlg.DoModal(), 1);
+  }
+  const std::string audio = RunStdout("ffmpeg -v error -i '" + out + "' -map 0:a -f s16le -");
+  EXPECT_TRUE(audio == WavOfRange(2000)) << "the normal compile's audio";
+  PAVIFILE file = nullptr;
+  ASSERT_EQ(AVIFileOpen(&file, out.c_str(), OF_READ, nullptr), AVIERR_OK);
+  PAVISTREAM stream = nullptr;
+  ASSERT_EQ(AVIFileGetStream(file, &stream, streamtypeAUDIO, 0), AVIERR_OK);
+  AVISTREAMINFO info;
+  AVIStreamInfo(stream, &info, sizeof info);
+  EXPECT_EQ(info.dwInitialFrames, 12u);
+  AVIStreamRelease(stream);
+  AVIFileRelease(file);
 }
 
 TEST_F(MovieAudioCompileTest, WithoutAudioOneStreamReplacesTheOldFile) {
