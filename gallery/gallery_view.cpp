@@ -26,6 +26,7 @@ CGalleryView::CGalleryView() {
   moveCursor = LoadCursor(114);
   copyCursor = LoadCursor(125);
   dragArmed = 0;
+  MapGalleryCommands();
 }
 
 CGalleryView::~CGalleryView() {

@@ -144,7 +144,15 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
  protected:
   int OnCreate(CREATESTRUCT* cs) override;
 
+ // Commands (gallery_view_commands.cpp).
+  void SetDisplayMode(std::int16_t mode);
+  // 0 large (100), 1 medium (75), 2 small (50); the gallery keeps the size.
+  void SetThumbnailSize(std::int16_t index);
+  void SortClips(void (*sort)(GalleryEntry** first, int count));
+  bool IsWritable() const;
+
  private:
+  void MapGalleryCommands();
   void SetScrollSizesForLayout();
   void CheckPreviewCell();
   void PaintCell(CDC* dc, GalleryEntry* clip, int index, HDRAWDIB drawDib, const TEXTMETRIC& tm, int clientWidth);

@@ -273,6 +273,24 @@ TEST_F(GalleryViewInput, DoubleClickPlaysByKind) {
   }
 }
 
+TEST_F(GalleryViewInput, CreationSetsItsStateTitleAndTheCurrentView) {
+  const std::string path = MakeGallery("Reel.gy", Stills(2));
+  galview::Window& w = Open(path);
+  CGalleryView* v = w.view;
+  EXPECT_EQ(w.doc->GetTitle(), "REEL.GY");
+  EXPECT_EQ(App().currentGalleryView, v);
+  EXPECT_EQ(v->anchor, -1);
+  EXPECT_EQ(v->popupIndex, -1);
+  EXPECT_EQ(v->sizeIndex, 1);
+  EXPECT_EQ(v->collectFilter, 1);
+  EXPECT_EQ(v->slideBackground, RGB(128, 128, 255));
+  EXPECT_EQ(v->slideInterval, 2);
+  EXPECT_TRUE(v->AcceptsDroppedFiles());
+  EXPECT_TRUE(Selected(w.gallery.root).empty());
+  Close(w);
+  EXPECT_EQ(App().currentGalleryView, nullptr) << "the view leaves the application when it goes";
+}
+
 int timelineEnds = 0;
 void EndTimelineDrag() { ++timelineEnds; }
 

@@ -1,0 +1,119 @@
+// The gallery window's commands with their enabling rules: the display modes, the thumbnail
+// sizes, the sorts and the conversion into a timeline.
+#include "gallery/gallery_convert.h"
+#include "gallery/gallery_sort.h"
+#include "gallery/gallery_view.h"
+#include "model/gallery_entry.h"
+#include "model/test_doc.h"
+
+namespace {
+
+constexpr UINT kCmdDetailText = 32801;
+constexpr UINT kCmdThumbnailOnly = 32800;
+constexpr UINT kCmdThumbnailNote = 32808;
+constexpr UINT kCmdThumbnailDetail = 32809;
+constexpr UINT kCmdSortByName = 32814;
+constexpr UINT kCmdSortByType = 32815;
+constexpr UINT kCmdSortBySize = 32816;
+constexpr UINT kCmdSortByDate = 32817;
+constexpr UINT kCmdLarger = 32923;
+constexpr UINT kCmdSmaller = 32924;
+constexpr UINT kCmdLarge = 32929;
+constexpr UINT kCmdMedium = 32930;
+constexpr UINT kCmdSmall = 32931;
+constexpr UINT kCmdGalleryToTimeline = 32909;
+
+// Edge, size index and the class the gallery keeps, by size index.
+struct SizeStep {
+  std::int16_t edge, sizeClass;
+};
+constexpr SizeStep kSizes[3] = {{100, 2}, {75, 0}, {50, 1}};
+
+}  // namespace
+
+void CGalleryView::MapGalleryCommands() {
+  const std::pair<UINT, std::int16_t> modes[] = {{kCmdDetailText, kGalleryDetailText},
+                                                 {kCmdThumbnailOnly, kGalleryThumbnailOnly},
+                                                 {kCmdThumbnailNote, kGalleryThumbnailAndNote},
+                                                 {kCmdThumbnailDetail, kGalleryThumbnailAndDetail}};
+  for (const auto& [id, mode] : modes) {
+    MapCommand(id, [this, m = mode] { SetDisplayMode(m); });
+    MapUpdateCommandUI(id, [this, m = mode](CCmdUI* ui) {
+      ui->Enable(displayMode != m);
+      ui->SetCheck(displayMode == m ? 1 : 0);
+    });
+  }
+  const std::pair<UINT, std::int16_t> sizes[] = {{kCmdLarge, 0}, {kCmdMedium, 1}, {kCmdSmall, 2}};
+  for (const auto& [id, index] : sizes) {
+    MapCommand(id, [this, i = index] { SetThumbnailSize(i); });
+    MapUpdateCommandUI(id, [this, i = index](CCmdUI* ui) {
+      ui->Enable(displayMode != kGalleryDetailText && sizeIndex != i);
+      ui->SetCheck(sizeIndex == i ? 1 : 0);
+    });
+  }
+  MapCommand(kCmdLarger, [this] {
+    if (sizeIndex > 0) SetThumbnailSize(static_cast<std::int16_t>(sizeIndex - 1));
+  });
+  MapUpdateCommandUI(kCmdLarger, [this](CCmdUI* ui) { ui->Enable(sizeIndex > 0); });
+  MapCommand(kCmdSmaller, [this] {
+    if (sizeIndex < 2) SetThumbnailSize(static_cast<std::int16_t>(sizeIndex + 1));
+  });
+  MapUpdateCommandUI(kCmdSmaller, [this](CCmdUI* ui) { ui->Enable(sizeIndex < 2); });
+
+  const std::pair<UINT, void (*)(GalleryEntry**, int)> sorts[] = {{kCmdSortByName, &SortClipsByName},
+                                                                   {kCmdSortByType, &SortClipsByType},
+                                                                   {kCmdSortBySize, &SortClipsBySize},
+                                                                   {kCmdSortByDate, &SortClipsByDate}};
+  for (const auto& [id, sort] : sorts) {
+    MapCommand(id, [this, s = sort] { SortClips(s); });
+    MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(IsWritable()); });
+  }
+  MapCommand(kCmdGalleryToTimeline, [this] {
+    CTestDoc* doc = GetGalleryDocument();
+    if (doc == nullptr) return;
+    BeginWaitCursor();
+    TimelineEvent* list = nullptr;
+    ConvertGalleryToTimeline(doc, doc->galleryRoot, &list);
+    EndWaitCursor();
+  });
+}
+
+bool CGalleryView::IsWritable() const {
+  const CTestDoc* doc = GetGalleryDocument();
+  return doc != nullptr && doc->galleryWritable != 0;
+}
+
+void CGalleryView::SetDisplayMode(std::int16_t mode) {
+  if (mode == kGalleryDetailText) StopCellPreview();
+  displayMode = mode;
+  ApplyPresets();
+  RECT client{0, 0, 0, 0};
+  if (IsCreated()) GetClientRect(&client);
+  RelayoutGalleryView(GetGalleryDocument(), client.right, client.bottom);
+  if (IsCreated()) Invalidate(TRUE);
+}
+
+void CGalleryView::SetThumbnailSize(std::int16_t index) {
+  if (index < 0 || index > 2) return;
+  const SizeStep step = kSizes[index];
+  thumbWidth = thumbHeight = step.edge;
+  cellWidth = cellHeight = step.edge;
+  sizeIndex = index;
+  if (GalleryEntry* gallery = GalleryNode()) gallery->thumbnailSizeClass = step.sizeClass;
+  OnUpdate(nullptr, 0, nullptr);
+  if (IsCreated()) {
+    Invalidate(TRUE);
+    UpdateWindow();
+  }
+}
+
+void CGalleryView::SortClips(void (*sort)(GalleryEntry** first, int count)) {
+  GalleryEntry* gallery = GalleryNode();
+  if (gallery == nullptr || !IsWritable()) return;
+  BeginWaitCursor();
+  GalleryEntry* first = NextEntry(gallery);
+  sort(&first, gallery->clipCount);
+  EndWaitCursor();
+  OnUpdate(nullptr, 0, nullptr);
+  if (CWnd* frame = GetParentFrame()) frame->Invalidate(TRUE);
+}

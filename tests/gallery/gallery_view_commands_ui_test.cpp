@@ -1,0 +1,89 @@
+// The gallery window's commands: display modes, thumbnail sizes, sorts, and their enabling.
+#include <gtest/gtest.h>
+
+#include "gallery/gallery_view.h"
+#include "model/gallery_entry.h"
+#include "tests/gallery/gallery_view_fixture.h"
+
+namespace {
+
+struct State {
+  bool enabled;
+  int check;
+};
+
+State Update(CGalleryView* v, UINT id) {
+  CCmdUI ui;
+  ui.m_nID = id;
+  ui.DoUpdate(v, TRUE);
+  return State{ui.m_bEnabled != 0, ui.m_nCheck};
+}
+
+class GalleryCommands : public galview::ViewTest {};
+
+TEST_F(GalleryCommands, ModesAndSizesWithTheirEnabling) {
+  galview::Window& w = Open(MakeGallery("g.gy", {galview::ClipSpec("a.bmp"), galview::ClipSpec("b.bmp")}));
+  CGalleryView* v = w.view;
+  struct Mode {
+    UINT id;
+    std::int16_t mode;
+    int cellWidth;
+  };
+  for (const Mode m : {Mode{32801, 0, 850}, Mode{32809, 3, 75}, Mode{32808, 2, 75}, Mode{32800, 1, 75}}) {
+    v->SendMessage(WM_COMMAND, m.id);
+    EXPECT_EQ(v->displayMode, m.mode);
+    EXPECT_EQ(v->cellWidth, m.cellWidth);
+    const State s = Update(v, m.id);
+    EXPECT_FALSE(s.enabled) << m.id;
+    EXPECT_EQ(s.check, 1) << m.id;
+  }
+
+  struct Size {
+    UINT id;
+    int index, edge, sizeClass;
+  };
+  for (const Size s : {Size{32929, 0, 100, 2}, Size{32931, 2, 50, 1}, Size{32930, 1, 75, 0}}) {
+    v->SendMessage(WM_COMMAND, s.id);
+    EXPECT_EQ(v->sizeIndex, s.index);
+    EXPECT_EQ(v->cellWidth, s.edge);
+    EXPECT_EQ(w.gallery.root->firstChild->thumbnailSizeClass, s.sizeClass) << "the gallery keeps the size";
+    EXPECT_FALSE(Update(v, s.id).enabled);
+    EXPECT_EQ(Update(v, s.id).check, 1);
+  }
+
+  // F2 and F3 go by the size index alone, also in Detail Text where the menu sizes are disabled.
+  v->SendMessage(WM_COMMAND, 32801);
+  EXPECT_FALSE(Update(v, 32929).enabled);
+  v->SendMessage(WM_COMMAND, 32923);
+  EXPECT_EQ(v->sizeIndex, 0);
+  EXPECT_FALSE(Update(v, 32923).enabled);
+  EXPECT_TRUE(Update(v, 32924).enabled);
+  v->SendMessage(WM_COMMAND, 32924);
+  v->SendMessage(WM_COMMAND, 32924);
+  EXPECT_EQ(v->sizeIndex, 2);
+  EXPECT_FALSE(Update(v, 32924).enabled);
+  v->SendMessage(WM_COMMAND, 32800);
+  EXPECT_EQ(v->cellWidth, 50) << "the cells take the size when the mode changes";
+}
+
+TEST_F(GalleryCommands, SortsKeepTheAnchorIndexAndAreOffForReadOnlyGalleries) {
+  galview::Window& w = Open(MakeGallery("g.gy", {galview::ClipSpec("c.bmp"), galview::ClipSpec("a.bmp"),
+                                                 galview::ClipSpec("b.bmp")}));
+  CGalleryView* v = w.view;
+  Click(v, OnName(v, 0));
+  ASSERT_EQ(v->anchor, 0);
+  EXPECT_TRUE(Update(v, 32814).enabled);
+  v->SendMessage(WM_COMMAND, 32814);
+  EXPECT_EQ(Names(w.gallery.root), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+  EXPECT_EQ(v->anchor, 0) << "the anchor keeps its index";
+  EXPECT_EQ(w.gallery.root->firstChild->next->next->next->selected, 1) << "the flag travelled with its clip";
+  w.doc->galleryWritable = 0;
+  for (UINT id : {32814u, 32815u, 32816u, 32817u}) EXPECT_FALSE(Update(v, id).enabled) << id;
+  w.doc->galleryWritable = 1;
+  Close(w);
+  galview::Window& again = Open(w.doc->galleryPath);
+  EXPECT_EQ(Names(again.gallery.root), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}))
+      << "the next index write keeps the order";
+}
+
+}  // namespace
