@@ -13,6 +13,10 @@ struct TimelineDrawHooks {
   bool (*tipWindowVisible)() = nullptr;
   RECT (*tipWindowScreenRect)() = nullptr;
   void (*hideTipWindow)() = nullptr;
+  // How room is made for a clip that does not fit (the placing code), or -1 for Cancel; filled
+  // by the interaction library with the Insert Clip Options question.
+  int (*chooseInsertOption)(CTLEView* view, WORD paste, WORD pasteMode, WORD trimAllowed, WORD speedAllowed,
+                            WORD shiftEarlierAllowed) = nullptr;
 };
 
 TimelineDrawHooks& DrawHooks();
