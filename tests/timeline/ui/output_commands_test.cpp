@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "model/app_state.h"
+#include "model/clip_operations.h"
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
 #include "output/image_seq_output_dialog.h"
+#include "output/file_outputs.h"
 #include "output/make_movie_dialog.h"
+#include "output/normal_compile.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/paths.h"
 #include "platform/win/string_table.h"
@@ -596,6 +599,129 @@ TEST_F(OutputCommandsTest, LowMemoryStopsTheSingleFrame) {
   EXPECT_EQ(user.messages().pending(), 0u);
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(PlayCalls().empty());
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The real compiles of a timeline with one still clip, read back by other programs.
+class OutputPeerTest : public OutputCommandsTest {
+ protected:
+  void SetUp() override {
+    OutputCommandsTest::SetUp();
+    CMakeMovieDlg::SetCompile(nullptr);
+    oldOutputs_ = SetCompileOutputs(WithFileOutputs(MovieAudioOutputs()));
+    App().hooks.documentOfView = [](CTLEView* v) { return v->GetDocument(); };
+    ASSERT_TRUE(RunShell("gm convert -size 8x6 xc:'#3060c0' '" + dir.file("still.bmp") + "'"));
+    TimelineEvent* clip = AddTestClip(doc->eventList, 1, 0, 5000, dir.file("still.bmp").c_str());
+    clip->mediaType = kMediaBmp;
+    ASSERT_EQ(LoadMediaHeader(clip), 1);
+    OutputSettings& s = App().makeMovie;
+    s.VResWidth = 64;
+    s.VResHeight = 48;
+    s.VFramesPerSec = 15.0f;
+    s.VCompressionType = 0;
+    s.VBitsPerPixel = 24;
+    s.IncludeAudio = 0;
+    s.ASamplePerSec = 22050;
+    s.ABitsPerSample = 16;
+    s.AChannels = 2;
+    s.IResWidth = 32;
+    s.IResHeight = 24;
+    s.IFileType = kImageBmp;
+    s.FResWidth = 64;
+    s.FResHeight = 48;
+  }
+  // Runs the command with the path and whatever boxes the compile shows answered with OK.
+  void RunReal(UINT id, const std::string& path, const std::string& completion) {
+    ScriptedUser user;
+    user.ChooseFile(path);
+    user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
+    if (!completion.empty()) user.ExpectBox(completion);
+    RunOutputCommand(id, *view);
+    EXPECT_EQ(user.messages().pending(), 0u);
+  }
+  void TearDown() override {
+    SetCompileOutputs(std::move(oldOutputs_));
+    OutputCommandsTest::TearDown();
+  }
+  CompileOutputs oldOutputs_;
+  static std::string Completed(long frames, const std::string& path) {
+    return "Movie/Preview completed! \n Frames compiled: " + std::to_string(frames) + " \nOutput File: " + path;
+  }
+};
+
+TEST_F(OutputPeerTest, MovieFilesReadBackByPeers) {
+  const long frames = CompileFrameCount(doc->playIn, doc->playOut, 15);
+  const std::string avi = dir.file("movie.avi");
+  RunReal(ID_MAKE_MOVIE_AVI, avi, Completed(frames, avi));
+  EXPECT_EQ(Shell("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                  "stream=width,height,r_frame_rate,nb_read_packets -of csv=p=0 '" + avi + "'"),
+            "64,48,15/1," + std::to_string(frames));
+  ASSERT_EQ(PlayCalls().size(), 1u);
+  EXPECT_EQ(PlayCalls()[0].path, avi);
+
+  const std::string wav = dir.file("sound.wav");
+  RunReal(ID_MAKE_MOVIE_WAV, wav, "");
+  EXPECT_EQ(Shell("soxi -r '" + wav + "'"), "22050");
+  EXPECT_EQ(Shell("soxi -b '" + wav + "'"), "16");
+  EXPECT_EQ(Shell("soxi -c '" + wav + "'"), "2");
+  EXPECT_EQ(Shell("soxi -D '" + wav + "'"), "2.000000");
+
+  const std::string flc = dir.file("anim.flc");
+  RunReal(ID_MAKE_MOVIE_ANIMATION, flc, Completed(frames, flc));
+  EXPECT_EQ(Shell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" +
+                  flc + "'"),
+            "flic,64,48");
+}
+
+TEST_F(OutputPeerTest, ImageSequenceFilesHaveTheImageSize) {
+  const std::string folder = dir.file("seq");
+  std::filesystem::create_directory(folder);
+  ScriptedUser user;
+  user.OnFileDialog([&](CFileDialog& d) {
+    d.SetDlgItemText(kImageSeqPrefixEdit, "shot");
+    d.ConfirmPath(folder);
+  });
+  user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
+  const long frames = CompileFrameCount(doc->playIn, doc->playOut, 15);
+  char last[32];
+  std::snprintf(last, sizeof last, "shot%04ld.BMP", frames - 1);
+  user.messages().Expect(Completed(frames, folder + "/" + last));
+  RunOutputCommand(ID_MAKE_MOVIE_IMAGE_SEQUENCE, *view);
+  const std::vector<std::string> files = PlainFilesIn(folder);
+  ASSERT_EQ(files.size(), static_cast<std::size_t>(frames));
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IsSequenceFileName(name, "shot", ".BMP"));
+    EXPECT_EQ(Identify(folder + "/" + name, "%m %wx%h"), "BMP 32x24");
+  }
+}
+
+TEST_F(OutputPeerTest, TemporalMakeMovieMarksAMatchingAviForCopy) {
+  ASSERT_TRUE(RunShell("ffmpeg -y -v error -f lavfi -i testsrc=size=64x48:rate=15 -frames:v 45 -c:v mjpeg "
+                       "-vtag MJPG '" + dir.file("src.avi") + "'"));
+  TimelineEvent* clip = AddTestClip(doc->eventList, 3, 0, 3000, dir.file("src.avi").c_str());
+  clip->mediaType = kMediaAvi;
+  clip->speed = 100;
+  ASSERT_EQ(LoadMediaHeader(clip), 1);
+  App().Temporal = 1;
+  App().makeMovie.VCompressionType = kDefaultCompressor;
+  const std::string avi = dir.file("copy.avi");
+  RunReal(ID_MAKE_MOVIE_AVI, avi, Completed(CompileFrameCount(doc->playIn, doc->playOut, 15), avi));
+  const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(clip->renderMark, 2) << h->videoFormat.biWidth << "x" << h->videoFormat.biHeight << " c"
+                                 << h->videoFormat.biCompression << " b" << h->videoFormat.biBitCount << " "
+                                 << h->video.rate << "/" << h->video.scale << " " << int(clip->trackType);
 }
 
 }  // namespace
