@@ -15,11 +15,13 @@
 
 #include "model/app_state.h"
 #include "model/clip_operations.h"
+#include "model/document_shell.h"
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
 #include "output/image_seq_output_dialog.h"
 #include "output/file_outputs.h"
 #include "output/make_movie_dialog.h"
+#include "output/make_movie_trail_dialog.h"
 #include "output/normal_compile.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/paths.h"
@@ -93,6 +95,7 @@ class OutputCommandsTest : public TimelineViewTest {
     doc->previewRangeStart = 500;
     doc->previewRangeEnd = 1500;
     view = OpenView(doc, 640, 400);
+    App().hooks.documentOfView = [](CTLEView* v) { return v->GetDocument(); };
   }
   void TearDown() override {
     SetCurrentDir(oldDir_);
@@ -378,12 +381,37 @@ TEST_F(OutputCommandsTest, SaveQuestionBeforeMakeMovie) {
     doc->SetDocTemplate(nullptr);
     EXPECT_EQ(FileExists(timeline), c.saved);
   }
+  // An untitled document asks for its name first.
+  const std::string named = dir.file("named.tle");
+  doc->noFileYet = 1;
+  doc->SetPathName("", FALSE);
+  doc->SetDocTemplate(App().timelineTemplate);
+  doc->SetModifiedFlag(TRUE);
+  static std::string askedName;
+  const AskSavePathHook oldAsk = AskSavePath();
+  AskSavePath() = [](const std::string&, const std::string&, const std::string&, std::string& path) {
+    path = askedName;
+    return true;
+  };
+  askedName = named;
+  {
+    ScriptedUser user;
+    user.ExpectBox(LoadStringText(61301), IDYES);
+    user.CancelFileDialog();
+    RunOutputCommand(ID_MAKE_SINGLE_FRAME, *view);
+    ASSERT_EQ(user.fileDialogs().size(), 1u);
+    EXPECT_EQ(user.fileDialogs()[0].title, "Save As BMP File");
+  }
+  AskSavePath() = oldAsk;
+  doc->SetDocTemplate(nullptr);
+  EXPECT_TRUE(FileExists(named));
   // Not modified: no question.
   doc->SetModifiedFlag(FALSE);
   ScriptedUser user;
   user.CancelFileDialog();
   RunOutputCommand(ID_MAKE_MOVIE_WAV, *view);
 }
+
 
 TEST(OutputNames, NearestClipBoundaryWithinSixteenMs) {
   CTestDoc doc;
@@ -563,6 +591,26 @@ TEST_F(OutputCommandsTest, MakeSingleFrameSavesEachType) {
   EXPECT_TRUE(user.fileDialogs().empty());
 }
 
+TEST_F(OutputCommandsTest, FailedSingleFrameSaveKeepsTheOldFileAndAsksAgain) {
+  App().makeMovie.IFileType = kImageBmp;
+  App().makeMovie.IResWidth = 40;
+  App().makeMovie.IResHeight = 30;
+  const std::string path = dir.file("frame.bmp");
+  WriteFile(path, "old picture");
+  // A full disk: the new picture cannot be written.
+  EXPECT_TRUE(PassesWithFileSizeLimit(1000, [&] {
+    ScriptedUser user;
+    user.ChooseFile(path);
+    user.ExpectBox(path + " already exists.\nDo you want to replace it?", IDYES);
+    user.ExpectBox(LoadStringText(61298));
+    user.CancelFileDialog();
+    RunOutputCommand(ID_MAKE_SINGLE_FRAME, *view);
+    return user.fileDialogs().size() == 2 && user.messages().pending() == 0 && PlayCalls().empty() &&
+           ReadFileBytes(path) == "old picture" && PlainFilesIn(dir.path()).size() == 1;
+  }));
+  EXPECT_EQ(ReadFileBytes(path), "old picture");
+}
+
 TEST_F(OutputCommandsTest, SingleFrameDisplayShowsAFileOfItsOwn) {
   std::vector<std::string> shown;
   for (int i = 0; i < 2; ++i) {
@@ -619,7 +667,6 @@ class OutputPeerTest : public OutputCommandsTest {
     OutputCommandsTest::SetUp();
     CMakeMovieDlg::SetCompile(nullptr);
     oldOutputs_ = SetCompileOutputs(WithFileOutputs(MovieAudioOutputs()));
-    App().hooks.documentOfView = [](CTLEView* v) { return v->GetDocument(); };
     ASSERT_TRUE(RunShell("gm convert -size 8x6 xc:'#3060c0' '" + dir.file("still.bmp") + "'"));
     TimelineEvent* clip = AddTestClip(doc->eventList, 1, 0, 5000, dir.file("still.bmp").c_str());
     clip->mediaType = kMediaBmp;
@@ -722,6 +769,41 @@ TEST_F(OutputPeerTest, TemporalMakeMovieMarksAMatchingAviForCopy) {
   EXPECT_EQ(clip->renderMark, 2) << h->videoFormat.biWidth << "x" << h->videoFormat.biHeight << " c"
                                  << h->videoFormat.biCompression << " b" << h->videoFormat.biBitCount << " "
                                  << h->video.rate << "/" << h->video.scale << " " << int(clip->trackType);
+}
+
+TEST_F(OutputPeerTest, SingleFrameIsTheRenderedStill) {
+  App().makeMovie.IFileType = kImageBmp;
+  App().makeMovie.IBitsPerPixel = 24;
+  const std::string path = dir.file("frame.bmp");
+  ScriptedUser user;
+  user.ChooseFile(path);
+  RunOutputCommand(ID_MAKE_SINGLE_FRAME, *view);
+  EXPECT_EQ(Identify(path, "%m %wx%h %k"), "BMP 32x24 1") << "one colour: the still fills the frame";
+  EXPECT_EQ(Shell("gm convert '" + path + "' -crop 1x1+5+5 -depth 8 txt:- | grep -o '#[0-9A-Fa-f]*'"), "#3060C0");
+}
+
+TEST_F(OutputPeerTest, TrailingEffectsCompileWhereTheCommandAllowsIt) {
+  App().preview.ACompressionType = 1;
+  const long frames = CompileFrameCount(doc->playIn, doc->playOut, 15);
+  struct Case {
+    UINT id;
+    const char* name;
+    UINT dialog;
+    bool completionBox;
+  };
+  for (const Case c : {Case{ID_MAKE_MOVIE_AVI, "t.avi", kMakeMovieTrailDialogTemplate, true},
+                       Case{ID_MAKE_MOVIE_ANIMATION, "t.flc", kMakeMovieTrailDialogTemplate, true},
+                       Case{ID_MAKE_MOVIE_WAV, "t.wav", kMakeMovieDialogTemplate, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    ScriptedUser user;
+    user.ChooseFile(path);
+    user.OnDialog(c.dialog, [](CDialog&) {});
+    if (c.completionBox) user.ExpectBox(Completed(frames, path));
+    RunOutputCommand(c.id, *view);
+    EXPECT_EQ(user.dialogsOpened(), std::vector<UINT>{c.dialog});
+    EXPECT_GT(FileSizeOf(path), 0);
+  }
 }
 
 }  // namespace
