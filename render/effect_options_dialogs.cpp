@@ -17,10 +17,13 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/file_dialog.h"
 #include "platform/framework/messages.h"
+#include "platform/gdi/draw_dib.h"
 #include "platform/maker/fx/effects.h"
 #include "platform/win/message_box.h"
+#include "render/clip_preview.h"
 #include "render/effect_options.h"
 #include "render/effect_table.h"
+#include "render/plugin_host.h"
 
 namespace {
 
@@ -96,21 +99,44 @@ std::string Caption(int code, const EffectSheet& sheet) {
   return sheet.name;
 }
 
+// What the preview shows: the clip at its start with the effects before the edited one.
+struct PreviewSource {
+  TimelineEvent* eventList = nullptr;
+  TimelineEvent* clip = nullptr;
+  const FilterNode* list = nullptr;
+  int width = 0;
+  int height = 0;
+  int fps = 0;
+};
+
 class CWideOptionsDlg : public CDialog {
  public:
-  CWideOptionsDlg(const DialogTemplate& t, const EffectSheet& sheet, FilterNode* node)
-      : CDialog(t), sheet_(sheet), slots_(ShownSlots(sheet)), node_(node) {
+  CWideOptionsDlg(const DialogTemplate& t, const EffectSheet& sheet, FilterNode* node, const PreviewSource& source)
+      : CDialog(t), sheet_(sheet), slots_(ShownSlots(sheet)), node_(node), source_(source) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       const int row = static_cast<int>(i);
       MapCommand(kWideOptionsColour + row, BN_CLICKED, [this, row] { PickColour(row, 0); });
       MapCommand(kWideOptionsEndColour + row, BN_CLICKED, [this, row] { PickColour(row, 1); });
+      MapCommand(kWideOptionsStart + row, EN_CHANGE, [this] { UpdatePreview(); });
+      MapCommand(kWideOptionsEnd + row, EN_CHANGE, [this] { UpdatePreview(); });
     }
-    MapCommand(kWideOptionsVary, BN_CLICKED, [this] { ShowEndColumn(); });
+    MapCommand(kWideOptionsVary, BN_CLICKED, [this] {
+      ShowEndColumn();
+      UpdatePreview();
+    });
+    MapCommand(kWideOptionsPosition, EN_CHANGE, [this] { UpdatePreview(); });
+    for (int i = 0; i < 25; ++i) MapCommand(kWideOptionsMatrix + i, EN_CHANGE, [this] { UpdatePreview(); });
     if (sheet_.code == kToneCode) {
       for (int g = 0; g < 4; ++g)
-        for (int f = 0; f < 5; ++f) MapCommand(kWideOptionsTone + 5 * g + f, EN_CHANGE, [this, g] { toneEdited_[g] = true; });
+        for (int f = 0; f < 5; ++f)
+          MapCommand(kWideOptionsTone + 5 * g + f, EN_CHANGE, [this, g] {
+            toneEdited_[g] = true;
+            UpdatePreview();
+          });
     }
   }
+
+  const std::vector<BYTE>& Preview() const { return preview_; }
 
   static DialogTemplate Template(int code, const EffectSheet& sheet) {
     const auto slots = ShownSlots(sheet);
@@ -158,7 +184,11 @@ class CWideOptionsDlg : public CDialog {
     }
     t.controls.push_back({IDOK, ControlKind::DefPushButton, "OK", 170, y, 50, 14, 0});
     t.controls.push_back({IDCANCEL, ControlKind::PushButton, "Cancel", 226, y, 50, 14, 0});
-    t.cy = static_cast<short>(y + 20);
+    t.cx = 410;
+    t.controls.push_back({kWideOptionsPreview, ControlKind::Custom, "", 290, 6, 112, 84, 0});
+    t.controls.push_back({-1, ControlKind::Text, "preview at %", 290, 96, 60, 8, 0});
+    t.controls.push_back({kWideOptionsPosition, ControlKind::Edit, "0", 352, 94, 50, 14, 0});
+    t.cy = static_cast<short>(std::max<int>(y + 20, 116));
     return t;
   }
 
@@ -188,10 +218,18 @@ class CWideOptionsDlg : public CDialog {
       for (int f = 0; f < 5; ++f) SetDlgItemText(kWideOptionsTone + 5 * g + f, std::to_string(kToneDefault[f]));
     if (GetDlgItem(kWideOptionsVary) != nullptr) CheckDlgButton(kWideOptionsVary, second != nullptr ? BST_CHECKED : BST_UNCHECKED);
     ShowEndColumn();
+    if (source_.clip != nullptr) {
+      PluginPreviewSize(source_.width, source_.height, &previewWidth_, &previewHeight_);
+      base_.assign(PackedDibBytes(previewWidth_, previewHeight_), 0);
+      GLOBALOUTPUTFX(source_.clip->time, base_.data(), source_.eventList, previewWidth_, previewHeight_,
+                     source_.clip->trackNumber, source_.clip, source_.list, 0);
+      UpdatePreview();
+    }
     return TRUE;
   }
 
-  void OnOK() override {
+  // The shown values into the node's records; false (with a message unless quiet) on a bad value.
+  bool WriteRecords(FilterNode* node, bool quiet) {
     const bool vary = GetDlgItem(kWideOptionsVary) != nullptr && IsDlgButtonChecked(kWideOptionsVary) == BST_CHECKED;
     std::vector<long long> start(slots_.size()), end(slots_.size());
     for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -202,25 +240,25 @@ class CWideOptionsDlg : public CDialog {
         end[i] = s.interpolated && vary ? colours_[{row, 1}] : start[i];
         continue;
       }
-      if (!ReadNumber(kWideOptionsStart + row, s, &start[i])) return;
+      if (!ReadNumber(kWideOptionsStart + row, s, &start[i], quiet)) return false;
       end[i] = start[i];
-      if (s.interpolated && vary && !ReadNumber(kWideOptionsEnd + row, s, &end[i])) return;
+      if (s.interpolated && vary && !ReadNumber(kWideOptionsEnd + row, s, &end[i], quiet)) return false;
     }
     long long matrix[25] = {};
     const EffectSlot cell{SlotKind::kPoint, 0, -32768, 32767, 0, false, "cell"};
     for (int i = 0; i < 25 && sheet_.code == kConvolutionCode; ++i)
-      if (!ReadNumber(kWideOptionsMatrix + i, cell, &matrix[i])) return;
+      if (!ReadNumber(kWideOptionsMatrix + i, cell, &matrix[i], quiet)) return false;
     long long tone[4][5] = {};
     for (int g = 0; g < 4 && sheet_.code == kToneCode; ++g)
       for (int f = 0; f < 5; ++f) {
         const EffectSlot field{SlotKind::kShort, 0, kToneLow[f], kToneHigh[f], 0, false, kToneFields[f]};
-        if (!ReadNumber(kWideOptionsTone + 5 * g + f, field, &tone[g][f])) return;
+        if (!ReadNumber(kWideOptionsTone + 5 * g + f, field, &tone[g][f], quiet)) return false;
       }
-    if (node_->paramList == nullptr) {
-      node_->paramList = new FilterParam;
-      WriteDefaults(node_->paramList);
+    if (node->paramList == nullptr) {
+      node->paramList = new FilterParam;
+      WriteDefaults(node->paramList);
     }
-    FilterParam* first = node_->paramList;
+    FilterParam* first = node->paramList;
     for (std::size_t i = 0; i < slots_.size(); ++i) SetSlot(first, *slots_[i], start[i]);
     first->shortValues[0] = 1;
     if (sheet_.code == kConvolutionCode) {
@@ -254,7 +292,11 @@ class CWideOptionsDlg : public CDialog {
         rest = next;
       }
     }
-    EndDialog(IDOK);
+    return true;
+  }
+
+  void OnOK() override {
+    if (WriteRecords(node_, false)) EndDialog(IDOK);
   }
 
  private:
@@ -265,7 +307,7 @@ class CWideOptionsDlg : public CDialog {
     }
   }
 
-  bool ReadNumber(int id, const EffectSlot& s, long long* value) {
+  bool ReadNumber(int id, const EffectSlot& s, long long* value, bool quiet) {
     const std::string text = GetDlgItemText(id);
     char* end = nullptr;
     errno = 0;
@@ -275,6 +317,7 @@ class CWideOptionsDlg : public CDialog {
       *value = v;
       return true;
     }
+    if (quiet) return false;
     char message[96];
     std::snprintf(message, sizeof message, "Enter a number from %lld to %lld.", s.low, s.high);
     AfxMessageBox(message);
@@ -285,6 +328,41 @@ class CWideOptionsDlg : public CDialog {
   void PickColour(int row, int column) {
     CColorDialog dialog(static_cast<COLORREF>(colours_[{row, column}]), CC_RGBINIT, this);
     if (dialog.DoModal() == IDOK) colours_[{row, column}] = dialog.GetColor();
+    UpdatePreview();
+  }
+
+  // The clip's picture with the effects before this one, then this one with the values shown, at
+  // the position asked for; drawn in the preview frame.
+  void UpdatePreview() {
+    if (base_.empty()) return;
+    long long position = 0;
+    const EffectSlot percent{SlotKind::kShort, 0, 0, 100, 0, false, "position"};
+    if (!ReadNumber(kWideOptionsPosition, percent, &position, true)) return;
+    FilterNode temp;
+    CopyFilterNode(&temp, node_);
+    temp.next = nullptr;
+    temp.id = sheet_.code;
+    if (WriteRecords(&temp, true)) {
+      preview_.assign(base_.size(), 0);
+      EFFECTSHELL(0, temp.id, static_cast<float>(position), base_.data(), nullptr, preview_.data(), nullptr, nullptr,
+                  &temp, static_cast<float>(source_.fps), 1000, nullptr, nullptr);
+      DrawPreview();
+    }
+    FreeFilterNodeContents(&temp);
+  }
+
+  void DrawPreview() {
+    CWnd* frame = GetDlgItem(kWideOptionsPreview);
+    if (frame == nullptr || preview_.empty()) return;
+    CDC* dc = frame->GetDC();
+    if (dc == nullptr) return;
+    RECT r;
+    frame->GetClientRect(&r);
+    HDRAWDIB dd = DrawDibOpen();
+    DrawDibDraw(dd, dc->GetSafeHdc(), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                reinterpret_cast<const BITMAPINFOHEADER*>(preview_.data()), nullptr, 0, 0, -1, -1, 0);
+    DrawDibClose(dd);
+    frame->ReleaseDC(dc);
   }
 
   void ShowEndColumn() {
@@ -301,18 +379,29 @@ class CWideOptionsDlg : public CDialog {
   FilterNode* node_;
   std::map<std::pair<int, int>, long long> colours_;
   bool toneEdited_[4] = {};
+  PreviewSource source_;
+  int previewWidth_ = 0;
+  int previewHeight_ = 0;
+  std::vector<BYTE> base_;
+  std::vector<BYTE> preview_;
 };
 
 }  // namespace
 
 const EffectSheet* TrailingEffectSheet() { return &kTrailingSheet; }
 
-int INITWIDEDLG(TimelineEvent* /*eventList*/, TimelineEvent* /*clip*/, int code, FilterNode* node, WORD* result,
-                FilterNode* /*list*/, int /*width*/, int /*height*/, int /*fps*/) {
+const std::vector<BYTE>* WideOptionsPreview(CDialog& dialog) {
+  auto* wide = dynamic_cast<CWideOptionsDlg*>(&dialog);
+  return wide != nullptr ? &wide->Preview() : nullptr;
+}
+
+int INITWIDEDLG(TimelineEvent* eventList, TimelineEvent* clip, int code, FilterNode* node, WORD* result,
+                FilterNode* list, int width, int height, int fps) {
   *result = 0;
   const EffectSheet* sheet = SheetOf(code);
   if (sheet == nullptr || node == nullptr) return 0;
-  CWideOptionsDlg dialog(CWideOptionsDlg::Template(code, *sheet), *sheet, node);
+  const PreviewSource source{eventList, clip, list, width, height, fps};
+  CWideOptionsDlg dialog(CWideOptionsDlg::Template(code, *sheet), *sheet, node, source);
   if (dialog.DoModal() == IDOK) *result = 1;
   return 0;
 }

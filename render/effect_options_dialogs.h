@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/timeline_event.h"
 #include "platform/maker/effect_records.h"
@@ -16,6 +17,8 @@ constexpr int kWideOptionsStart = 1000;   // + row: the value (first record)
 constexpr int kWideOptionsEnd = 1100;     // + row: the end value (second record)
 constexpr int kWideOptionsColour = 1200;  // + row: the colour button (first record)
 constexpr int kWideOptionsEndColour = 1300;
+constexpr int kWideOptionsPreview = 1700;   // the preview frame
+constexpr int kWideOptionsPosition = 1701;  // where in the clip the preview shows the effect, 0..100 %
 constexpr int kWideOptionsMatrix = 1500;  // + 5 x row + column: Convolution's 5 x 5 weights
 constexpr int kWideOptionsTone = 1600;    // + 5 x group (red, green, blue, master) + field: Tone Adjustment
                                           // levels (input black, input white, gamma x 100, output black,
@@ -25,6 +28,11 @@ constexpr int kWideOptionsTone = 1600;    // + 5 x group (red, green, blue, mast
 // shift), decay s2 (1..99), amount s7 (0..100).
 struct EffectSheet;
 const EffectSheet* TrailingEffectSheet();
+
+class CDialog;
+// The preview a running wide options dialog shows (a packed 24-bit DIB; empty without a clip), or
+// null for another dialog.
+const std::vector<BYTE>* WideOptionsPreview(CDialog& dialog);
 
 // Fills the node's records from the dialog and sets *result to 1 on OK; Cancel leaves the node
 // as it was and *result 0. Returns 0.

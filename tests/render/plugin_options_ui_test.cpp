@@ -6,6 +6,7 @@
 #include "model/test_doc.h"
 #include "platform/framework/message_pump.h"
 #include "render/apply_effects_dialog.h"
+#include "render/effect_options_dialogs.h"
 #include "render/plugin_host.h"
 #include "tests/render/compose_test_support.h"
 #include "tests/support/scripted_user.h"
@@ -111,6 +112,32 @@ TEST_F(PluginOptionsTest, CancelledParametersAddNothing) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(calls[0].find("filter=3 sel=1 "), std::string::npos) << calls[0];
   EXPECT_NE(calls[0].find("size=160x100"), std::string::npos) << calls[0];
+}
+
+TEST_F(PluginOptionsTest, WideDialogPreviewsTheClipWithTheEffect) {
+  FilterNode node;
+  node.id = 1207;  // Invert
+  WORD result = 0;
+  ScriptedUser user;
+  user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+    const std::vector<BYTE>* preview = WideOptionsPreview(d);
+    ASSERT_NE(preview, nullptr);
+    const EffectPicture p = PictureOfDib(const_cast<BYTE*>(preview->data()));
+    ASSERT_EQ(p.width, 160);
+    ASSERT_EQ(p.height, 120);
+    // Red (200, 0, 0) at the top becomes (55, 255, 255); blue (0, 0, 200) below becomes (255, 255, 55).
+    const BYTE* top = p.At(80, 5);
+    const BYTE* low = p.At(80, 100);
+    EXPECT_NEAR(top[2], 55, 2);
+    EXPECT_NEAR(top[1], 255, 2);
+    EXPECT_NEAR(top[0], 255, 2);
+    EXPECT_NEAR(low[2], 255, 2);
+    EXPECT_NEAR(low[0], 55, 2);
+    ClickButton(d, IDOK);
+  });
+  INITWIDEDLG(list, clip_, 1207, &node, &result, nullptr, 320, 240, 15);
+  EXPECT_EQ(result, 1);
+  FreeFilterNodeContents(&node);
 }
 
 }  // namespace
