@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gallery/bench_stills.h"
 #include "gallery/gallery_add.h"
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_open.h"
@@ -22,24 +23,6 @@ namespace {
 std::string MakeFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qnwin-bench-XXXXXX").string();
   return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
-// A 24-bit 64 x 48 still at path.
-bool WriteStill(const std::string& path) {
-  const int w = 64, h = 48, stride = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> dib(40 + static_cast<std::size_t>(stride) * h, 0x5A);
-  BITMAPINFOHEADER bi{};
-  bi.biSize = 40;
-  bi.biWidth = w;
-  bi.biHeight = h;
-  bi.biPlanes = 1;
-  bi.biBitCount = 24;
-  bi.biSizeImage = static_cast<DWORD>(stride * h);
-  std::memcpy(dib.data(), &bi, sizeof bi);
-  const IMGHANDLE image = ImgFromDib(dib.data(), dib.size());
-  const bool ok = image >= 0 && ImgSave(image, path, kImgSaveBmpPlain) >= 0;
-  if (image >= 0) ImgFree(image);
-  return ok;
 }
 
 // A gallery of n clips written record by record, each naming a small file of its own.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gallery/bench_stills.h"
 #include "gallery/gallery_add.h"
 #include "gallery/gallery_open.h"
 #include "gallery/gallery_view.h"
@@ -32,23 +33,6 @@ void EnsureApplication() {
   (void)app;
 }
 
-bool WriteStill(const std::string& path, int seed) {
-  const int w = 64, h = 48, stride = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> dib(40 + static_cast<std::size_t>(stride) * h, static_cast<std::uint8_t>(seed));
-  BITMAPINFOHEADER bi{};
-  bi.biSize = 40;
-  bi.biWidth = w;
-  bi.biHeight = h;
-  bi.biPlanes = 1;
-  bi.biBitCount = 24;
-  bi.biSizeImage = static_cast<DWORD>(stride * h);
-  std::memcpy(dib.data(), &bi, sizeof bi);
-  const IMGHANDLE image = ImgFromDib(dib.data(), dib.size());
-  const bool ok = image >= 0 && ImgSave(image, path, kImgSaveBmpPlain) >= 0;
-  if (image >= 0) ImgFree(image);
-  return ok;
-}
-
 // One gallery for all the runs.
 struct Thousand {
   std::string folder;
@@ -63,7 +47,7 @@ struct Thousand {
       GalleryAddBatch batch(g.root, g.file);
       for (int i = 0; i < 1000; ++i) {
         const std::string still = folder + "/s" + std::to_string(i) + ".bmp";
-        WriteStill(still, i);
+        WriteStill(still, static_cast<std::uint8_t>(i));
         batch.Add(still);
       }
       batch.Finish();
