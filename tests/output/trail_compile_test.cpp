@@ -331,6 +331,31 @@ TEST_F(TrailCompileTest, AnimationsAndImageSequences) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/SHOT0009.BMP"));
 }
 
+TEST_F(TrailCompileTest, EscapeKeepsTheFramesSoFarOrLeavesTheOldMovie) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "Yes" : "No");
+    const std::string out = dir.file("stopped.avi");
+    { std::ofstream(out, std::ios::binary) << "the user's movie"; }
+    const int result = TrailCompile(0, 2000, out, kOutputAvi, [&](ScriptedUser& u) {
+      u.KeyAtPump(10, VK_ESCAPE);
+      u.ExpectBox("Do you want to save output avi file?", keep ? IDYES : IDNO);
+      if (keep) {
+        u.ExpectBox("Compilation stopped at 00:00:00:09");
+        u.ExpectBox(Completed(9, out));
+      }
+    });
+    EXPECT_EQ(result, keep ? 1 : -1);
+    EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+    if (keep) {
+      if (HavePeers()) {
+        EXPECT_EQ(Probe(out).substr(Probe(out).rfind(',') + 1), "10");
+      }
+    } else {
+      EXPECT_EQ(FileBytes(out), "the user's movie");
+    }
+  }
+}
+
 // The engine stand-in of the paint test: at its fifth call (frame 5) it paints over the progress
 // frame and asks for a paint; at the sixth it looks at what the paint through the pump restored.
 CMakeMovieTrailDlg* g_dialog = nullptr;
