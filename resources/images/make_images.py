@@ -689,9 +689,76 @@ def app_icons():
     save("icons", "4", c)
 
 
+# ---- the Insert Clip Options pictures: how room is made for the added clip (blue) ----
+
+def insert_option_pictures():
+    clip = (150, 150, 150)
+    added = (40, 70, 190)
+    cut = (230, 120, 120)
+
+    def base():
+        c = Canvas(112, 72, WHITE)
+        c.frame(0, 0, 111, 71, BLACK)
+        for y in (24, 48):
+            c.line(1, y, 110, y, DARK)
+        return c
+
+    def block(c, x0, x1, row, colour):
+        y0 = 6 + row * 24
+        c.rect(x0, y0, x1, y0 + 12, colour)
+        c.frame(x0, y0, x1, y0 + 12, BLACK)
+
+    def arrow_right(c, x0, x1, y):
+        c.line(x0, y, x1, y, BLACK)
+        c.poly([(x1, y), (x1 - 4, y - 3), (x1 - 4, y + 3)], BLACK)
+
+    def arrow_left(c, x0, x1, y):
+        c.line(x0, y, x1, y, BLACK)
+        c.poly([(x0, y), (x0 + 4, y - 3), (x0 + 4, y + 3)], BLACK)
+
+    # 328: a gap on every track
+    c = base()
+    block(c, 6, 30, 0, clip); block(c, 34, 58, 0, added); block(c, 62, 100, 0, clip)
+    block(c, 6, 40, 1, clip); block(c, 62, 96, 1, clip)
+    arrow_right(c, 62, 100, 64)
+    save("bitmaps", "328", c)
+    # 329: the following clips of the track move later
+    c = base()
+    block(c, 6, 30, 1, clip); block(c, 34, 58, 1, added); block(c, 62, 100, 1, clip)
+    arrow_right(c, 62, 100, 64)
+    save("bitmaps", "329", c)
+    # 330: the earlier clips of the track move earlier
+    c = base()
+    block(c, 4, 28, 1, clip); block(c, 32, 56, 1, added); block(c, 60, 100, 1, clip)
+    arrow_left(c, 4, 28, 64)
+    save("bitmaps", "330", c)
+    # 331, 332, 335: the added clip trimmed at its in, its out, or both
+    for name, left_cut, right_cut in (("331", True, False), ("332", False, True), ("335", True, True)):
+        c = base()
+        block(c, 6, 36, 1, clip); block(c, 76, 106, 1, clip)
+        block(c, 40, 72, 1, added)
+        if left_cut:
+            block(c, 30, 39, 0, cut)
+        if right_cut:
+            block(c, 73, 82, 0, cut)
+        save("bitmaps", name, c)
+    # 333: the neighbours trimmed
+    c = base()
+    block(c, 6, 34, 1, clip); block(c, 35, 41, 1, cut); block(c, 42, 70, 1, added)
+    block(c, 71, 77, 1, cut); block(c, 78, 106, 1, clip)
+    save("bitmaps", "333", c)
+    # 334: the added clip squeezed to fit
+    c = base()
+    block(c, 6, 36, 1, clip); block(c, 40, 72, 1, added); block(c, 76, 106, 1, clip)
+    block(c, 30, 82, 0, (200, 200, 240))
+    arrow_right(c, 30, 50, 12); arrow_left(c, 62, 82, 12)
+    save("bitmaps", "334", c)
+
+
 if __name__ == "__main__":
     bitmaps()
     icons()
     cursors()
     toolbar()
     app_icons()
+    insert_option_pictures()

@@ -3,6 +3,7 @@
 #include "platform/framework/dialog_template.h"
 #include "platform/framework/help.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/frame_3d.h"
 #include "platform/win/string_table.h"
 #include "timeline/draw/tle_view.h"
 #include "timeline/draw/view_hooks.h"
@@ -141,6 +142,7 @@ void CInsertClipOptDlg::OnPaint() {
     CBitmap* old = memory.SelectObject(&picture);
     dc->BitBlt(f.left, f.top, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(old);
+    Draw3DFrame(dc, RECT{f.left - 1, f.top - 1, f.left + size.cx, f.top + size.cy}, 1);
   }
   ReleaseDC(dc);
 }

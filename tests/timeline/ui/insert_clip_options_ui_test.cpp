@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/framework/messages.h"
+#include "platform/gdi/resources.h"
 #include "platform/win/string_table.h"
 #include "tests/support/scripted_user.h"
 #include "timeline/draw/view_hooks.h"
@@ -56,6 +57,14 @@ TEST(InsertClipOptions, TheCheckedWayIsTheAnswerAndCancelPlacesNothing) {
     dlg.CheckRadioButton(162, 419, 163);
     dlg.SendMessage(WM_COMMAND, MakeCommandParam(163, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(163)));
     explanation = dlg.GetDlgItem(426)->GetWindowText();
+    // The chosen way's picture shows at the hidden frame's corner.
+    dlg.UpdateWindow();
+    RECT f;
+    dlg.GetDlgItem(420)->GetWindowRect(&f);
+    dlg.ScreenToClient(&f);
+    ResourceImage picture;
+    ASSERT_TRUE(FindProgramImage(ResourceType::Bitmap, 332, nullptr, &picture));
+    EXPECT_EQ(dlg.BackingImage()->pixel(f.left + 40, f.top + 20), picture.image.pixel(40, 20));
     dlg.SendMessage(WM_COMMAND, IDOK, 0);
   });
   EXPECT_EQ(DrawHooks().chooseInsertOption(nullptr, 0, 0, 1, 1, 1), 1) << "Trim Out Point";
