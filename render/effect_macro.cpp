@@ -14,14 +14,6 @@ constexpr UINT kOneChromaKey = 61416;
 constexpr UINT kNotForThisTrack = 61417;
 constexpr UINT kKeyingNotWith = 61418;
 
-// The longest prefix of at most max bytes that does not cut a UTF-8 character.
-std::size_t CutAtCharacter(const std::string& s, std::size_t max) {
-  if (s.size() <= max) return s.size();
-  std::size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
-
 std::uint32_t U32(const std::string& s, std::size_t at) {
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
@@ -35,13 +27,20 @@ bool HasHeader(const std::string& bytes) {
 
 }  // namespace
 
+std::string CutAtCharacter(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
 std::string EffectMacroHeader(const std::string& title) {
   std::string h(kEffectMacroHeaderBytes, '\0');
   h[0] = 'N';
   h[1] = 'F';
   h[6] = static_cast<char>(kEffectMacroHeaderBytes);
-  const std::size_t n = CutAtCharacter(title, kEffectMacroTitleBytes - 1);
-  std::memcpy(h.data() + 10, title.data(), n);
+  const std::string cut = CutAtCharacter(title, kEffectMacroTitleBytes - 1);
+  std::memcpy(h.data() + 10, cut.data(), cut.size());
   return h;
 }
 

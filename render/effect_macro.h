@@ -11,6 +11,9 @@
 constexpr std::size_t kEffectMacroHeaderBytes = 110;
 constexpr std::size_t kEffectMacroTitleBytes = 80;
 
+// The text cut to at most maxBytes without splitting a UTF-8 character.
+std::string CutAtCharacter(const std::string& text, std::size_t maxBytes);
+
 // The header of a macro with the title (cut to 79 bytes at a character boundary).
 std::string EffectMacroHeader(const std::string& title);
 // The header, then the list: 1, or 0 at the first failed write.

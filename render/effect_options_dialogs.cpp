@@ -21,6 +21,7 @@
 #include "platform/maker/fx/effects.h"
 #include "platform/win/message_box.h"
 #include "render/clip_preview.h"
+#include "render/effect_macro.h"
 #include "render/effect_options.h"
 #include "render/effect_table.h"
 #include "render/plugin_host.h"
@@ -55,6 +56,26 @@ void LevelsTable(const long long (&v)[5], LookupTable* table) {
     const double out = static_cast<double>(v[3]) + y * static_cast<double>(v[4] - v[3]);
     table->levels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(std::lround(out), 0L, 255L));
   }
+}
+
+constexpr int kTitleCode = 1552;
+constexpr std::size_t kTitleBytes = 126;
+
+// The effects that read a picture named in path1.
+bool TakesPicture(int code) {
+  for (int c : {1500, 1600, 3151, 3170, 3172, 3173, 3175})
+    if (c == code) return true;
+  return false;
+}
+
+// path1 and the full path beside it.
+void SetPath1(FilterParam* p, const std::string& text) {
+  std::memset(p->path1, 0, sizeof p->path1);
+  p->fullPath1.clear();
+  if (text.size() < sizeof p->path1)
+    std::memcpy(p->path1, text.data(), text.size());
+  else
+    p->fullPath1 = text;
 }
 
 const EffectSheet* SheetOf(int code) { return code == kEffectTrailing ? &kTrailingSheet : FindEffectSheet(code); }
@@ -125,6 +146,9 @@ class CWideOptionsDlg : public CDialog {
       UpdatePreview();
     });
     MapCommand(kWideOptionsPosition, EN_CHANGE, [this] { UpdatePreview(); });
+    MapCommand(kWideOptionsPath, EN_CHANGE, [this] { UpdatePreview(); });
+    MapCommand(kWideOptionsTitle, EN_CHANGE, [this] { UpdatePreview(); });
+    MapCommand(kWideOptionsBrowse, BN_CLICKED, [this] { BrowsePicture(); });
     for (int i = 0; i < 25; ++i) MapCommand(kWideOptionsMatrix + i, EN_CHANGE, [this] { UpdatePreview(); });
     if (sheet_.code == kToneCode) {
       for (int g = 0; g < 4; ++g)
@@ -162,6 +186,17 @@ class CWideOptionsDlg : public CDialog {
       t.controls.push_back({kWideOptionsStart + row, ControlKind::Edit, "", 100, y, 50, 14, 0});
       t.controls.push_back({-1, ControlKind::Text, range, 154, static_cast<short>(y + 2), 62, 8, 0});
       if (s.interpolated) t.controls.push_back({kWideOptionsEnd + row, ControlKind::Edit, "", 220, y, 50, 14, 0});
+    }
+    if (TakesPicture(sheet.code)) {
+      t.controls.push_back({-1, ControlKind::Text, "picture", 6, static_cast<short>(y + 2), 90, 8, 0});
+      t.controls.push_back({kWideOptionsPath, ControlKind::Edit, "", 100, y, 116, 14, 0});
+      t.controls.push_back({kWideOptionsBrowse, ControlKind::PushButton, "Browse...", 220, y, 50, 14, 0});
+      y += 16;
+    }
+    if (sheet.code == kTitleCode) {
+      t.controls.push_back({-1, ControlKind::Text, "title", 6, static_cast<short>(y + 2), 90, 8, 0});
+      t.controls.push_back({kWideOptionsTitle, ControlKind::MultiLineEdit, "", 100, y, 170, 40, 0});
+      y += 44;
     }
     if (sheet.code == kConvolutionCode) {
       for (int j = 0; j < 5; ++j, y += 16)
@@ -216,6 +251,9 @@ class CWideOptionsDlg : public CDialog {
     }
     for (int g = 0; g < 4 && sheet_.code == kToneCode; ++g)
       for (int f = 0; f < 5; ++f) SetDlgItemText(kWideOptionsTone + 5 * g + f, std::to_string(kToneDefault[f]));
+    if (first != nullptr && (TakesPicture(sheet_.code) || sheet_.code == kTitleCode))
+      SetDlgItemText(TakesPicture(sheet_.code) ? kWideOptionsPath : kWideOptionsTitle,
+                     FullPathOf(first->fullPath1, first->path1, kFilterPathBytes));
     if (GetDlgItem(kWideOptionsVary) != nullptr) CheckDlgButton(kWideOptionsVary, second != nullptr ? BST_CHECKED : BST_UNCHECKED);
     ShowEndColumn();
     if (source_.clip != nullptr) {
@@ -261,6 +299,8 @@ class CWideOptionsDlg : public CDialog {
     FilterParam* first = node->paramList;
     for (std::size_t i = 0; i < slots_.size(); ++i) SetSlot(first, *slots_[i], start[i]);
     first->shortValues[0] = 1;
+    if (TakesPicture(sheet_.code)) SetPath1(first, GetDlgItemText(kWideOptionsPath));
+    if (sheet_.code == kTitleCode) SetPath1(first, CutAtCharacter(GetDlgItemText(kWideOptionsTitle), kTitleBytes));
     if (sheet_.code == kConvolutionCode) {
       if (first->pointSet == nullptr) first->pointSet = new PointSet;
       for (int i = 0; i < 25; ++i) first->pointSet->values[i] = static_cast<std::int16_t>(matrix[i]);
@@ -349,6 +389,14 @@ class CWideOptionsDlg : public CDialog {
       DrawPreview();
     }
     FreeFilterNodeContents(&temp);
+  }
+
+  void BrowsePicture() {
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                       "Pictures and Movies|*.bmp;*.dib;*.tif;*.tga;*.pcx;*.gif;*.jpg;*.png;*.avi;*.flc;*.fli|All Files|*.*||", this);
+    if (dialog.DoModal() != IDOK) return;
+    SetDlgItemText(kWideOptionsPath, dialog.GetPathName());
+    UpdatePreview();
   }
 
   void DrawPreview() {

@@ -6,6 +6,7 @@
 #include "platform/framework/message_pump.h"
 #include "platform/maker/fx/effects.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -172,6 +173,40 @@ TEST(WideOptionsDialog, ConvolutionGridAndToneLevels) {
   EXPECT_EQ(x.masterTable->levels[64], 128);  // sqrt(64 / 255) x 255 = 127.7
   EXPECT_EQ(x.masterTable->levels[255], 255);
   FreeFilterNodeContents(&tone);
+}
+
+TEST(WideOptionsDialog, PicturePathAndTitleText) {
+  TempDir dir;
+  const std::string picture = dir.write("texture.bmp", "BM");
+  FilterNode node;
+  node.id = 3172;  // Texturize
+  WORD result = 0;
+  {
+    ScriptedUser user;
+    user.ChooseFile(picture);
+    user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+      ClickButton(d, kWideOptionsBrowse);
+      PumpWaitingMessages();
+      EXPECT_EQ(d.GetDlgItemText(kWideOptionsPath), picture);
+      ClickButton(d, IDOK);
+    });
+    INITWIDEDLG(nullptr, nullptr, 3172, &node, &result, nullptr, 0, 0, 0);
+  }
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(FullPathOf(node.paramList->fullPath1, node.paramList->path1, kFilterPathBytes), picture);
+  FreeFilterNodeContents(&node);
+
+  FilterNode title;
+  title.id = 1552;
+  ScriptedUser user;
+  user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+    TypeText(d, kWideOptionsTitle, std::string(200, 'T'));
+    ClickButton(d, IDOK);
+  });
+  INITWIDEDLG(nullptr, nullptr, 1552, &title, &result, nullptr, 0, 0, 0);
+  ASSERT_NE(title.paramList, nullptr);
+  EXPECT_EQ(std::string(title.paramList->path1), std::string(126, 'T'));
+  FreeFilterNodeContents(&title);
 }
 
 }  // namespace
