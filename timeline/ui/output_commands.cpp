@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/app_state.h"
@@ -10,6 +11,7 @@
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
 #include "output/clip_marking.h"
+#include "output/file_outputs.h"
 #include "output/image_seq_output_dialog.h"
 #include "output/make_movie_dialog.h"
 #include "output/make_movie_trail_dialog.h"
@@ -177,9 +179,6 @@ void RunMovieCommand(const MovieCommand& command, CTLEView& view) {
   CTestDoc* doc = view.GetDocument();
   if (doc == nullptr) return;
   if (command.preview == 0) OfferSave(*doc);
-  // The preview WAV's wait cursor shows from before its dialog until the command ends.
-  std::unique_ptr<CWaitCursor> waitAll;
-  if (command.id == ID_PREVIEW_WAV) waitAll = std::make_unique<CWaitCursor>();
   const std::string path = AskOutputPath(command.dialog);
   if (path.empty() || !CheckOutputName(path, command.checkReserved, *doc)) return;
   EndFeedbackAndRepaint(view);
@@ -190,8 +189,11 @@ void RunMovieCommand(const MovieCommand& command, CTLEView& view) {
   LONG start = 0;
   LONG end = 0;
   RangeOf(*doc, command.preview, &start, &end);
+  // The preview WAV's wait cursor shows from just before its compile dialog until it ends.
+  std::optional<CWaitCursor> wait;
+  if (command.id == ID_PREVIEW_WAV) wait.emplace();
   const int result = RunCompile(command.trailAllowed, command.kind, command.preview, start, end, path);
-  waitAll.reset();
+  wait.reset();
   if (result == -1 || command.player == PlayerRate::None) return;
   const OutputSettings& block = BlockOf(command.preview);
   const int fps = command.player == PlayerRate::TimeBase ? doc->timeBase : static_cast<int>(block.VFramesPerSec);
@@ -337,25 +339,13 @@ void RunSingleFrameDisplay(CTLEView& view) {
   Play(path, 0, kPlayerWidth, kPlayerHeight, doc->timeBase);
 }
 
-// The save code of a single frame, after the depth changes its settings ask for.
+// The save code of a single frame, after the depth changes its settings ask for: 8-bit pictures,
+// and compressed BMP (run-length needs 8 bits); JPEG takes its quality first.
 int PrepareSingleFrameSave(IMGHANDLE image, const OutputSettings& block) {
-  if (block.IBitsPerPixel == 8) ImgReduceTo8(image, 8, 0, 0, 256);
-  switch (block.IFileType) {
-    case kImageBmp:
-      if (block.ICompression == 1) {
-        if (block.IBitsPerPixel == 24) ImgReduceTo8(image, 8, 0, 0, 256);
-        return kImgSaveBmpCompressed;
-      }
-      return block.ICompression == 0 ? kImgSaveBmpPlain : kImgSaveByExtension;
-    case kImageTif:
-      if (block.ICompression == 1) return kImgSaveTifCompressed;
-      return block.ICompression == 0 ? kImgSaveTifPlain : kImgSaveByExtension;
-    case kImageJpg:
-      ImgSetJpegQuality(block.IJpegQuality);
-      return kImgSaveByExtension;
-    default:
-      return kImgSaveByExtension;
-  }
+  const bool compressedBmp = block.IFileType == kImageBmp && block.ICompression == 1;
+  if (block.IBitsPerPixel == 8 || (compressedBmp && block.IBitsPerPixel == 24)) ImgReduceTo8(image, 8, 0, 0, 256);
+  if (block.IFileType == kImageJpg) ImgSetJpegQuality(block.IJpegQuality);
+  return ImageSaveCode(block.IFileType, block.ICompression);
 }
 
 void RunMakeSingleFrame(CTLEView& view) {

@@ -297,6 +297,43 @@ TEST_F(OutputCommandsTest, WavOutputLeavesTheMarks) {
   EXPECT_EQ(clip->renderMark, 1) << "an AVI output marks the clips";
 }
 
+TEST_F(OutputCommandsTest, PreviewAviMarksAgainstThePreviewBlockAndRange) {
+  doc->previewRangeOn = 1;
+  WriteFile(dir.file("clip.avi"), "RIFF");
+  TimelineEvent* clip = AddVideoClip(doc->eventList, 1, 0, 2000, dir.file("clip.avi"));
+  clip->speed = 100;
+  VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
+  h->videoFormat.biWidth = 80;
+  h->videoFormat.biHeight = 60;
+  h->videoFormat.biBitCount = 24;
+  h->videoFormat.biCompression = 0;
+  h->video.rate = 15;
+  h->video.scale = 1;
+  for (OutputSettings* block : {&App().preview, &App().makeMovie}) {
+    block->VCompressionType = 0;
+    block->VBitsPerPixel = 24;
+    block->VFramesPerSec = 15.0f;
+  }
+  App().preview.VResWidth = 80;
+  App().preview.VResHeight = 60;
+  struct Case {
+    UINT id;
+    LONG previewStart;
+    std::int16_t mark;
+  };
+  // The preview block matches the clip, the make-movie block (160 x 120) does not; a preview
+  // range outside the clip leaves no overlap.
+  for (const Case c : {Case{ID_PREVIEW_AVI, 500, 2}, Case{ID_PREVIEW_AVI, 2500, 1}, Case{ID_MAKE_MOVIE_AVI, 500, 1}}) {
+    SCOPED_TRACE(std::to_string(c.id) + " from " + std::to_string(c.previewStart));
+    doc->previewRangeStart = c.previewStart;
+    doc->previewRangeEnd = c.previewStart + 1000;
+    clip->renderMark = 0;
+    ScriptedUser user;
+    RunWithPath(c.id, dir.file("out.avi"), user, true);
+    EXPECT_EQ(clip->renderMark, c.mark);
+  }
+}
+
 TEST_F(OutputCommandsTest, DisplayOnlyPreviewWritesInThePrivateFolder) {
   doc->previewRangeOn = 1;
   {
