@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "model/event_store.h"
+#include "model/clip_index.h"
+#include "model/gallery_drag.h"
 #include "model/media_types.h"
 #include "model/selected_clip.h"
 #include "model/test_doc.h"
+#include "model/timeline_index.h"
 #include "platform/win/paths.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
@@ -235,6 +238,49 @@ int FindAdjacentPair(CTLEView* view, char kind, int trackNumber, std::int32_t st
   return 1;
 }
 
+namespace {
+
+// A correction under 6 pixels wins: its pixel and time sizes, and the snapped start.
+bool TakeSnap(CTLEView* view, std::int32_t d, std::int32_t start, int* pixelCorrection, std::int32_t* timeCorrection) {
+  const int px = SnapPixels(view->GetDocument(), d);
+  if (px <= -6 || px >= 6) return false;
+  *pixelCorrection = px;
+  *timeCorrection = d;
+  view->drag.SnappedStart = start + d;
+  view->drag.SnapApplied = 1;
+  return true;
+}
+
+// The timeline times of a clip's index marks within its play range; f returns true to stop.
+template <typename F>
+bool ForEachMarkTime(CTestDoc* doc, const TimelineEvent* clip, std::int32_t clipStart, F f) {
+  if (clip->trackType == kTrackTransition || clip->movieRange != nullptr) return false;
+  int count = 0;
+  const std::int32_t speed = SafeSpeed(clip);
+  for (const MarkRecord* m = doc->GetClipIndexMarks(clip->fileInfo.path, clip->time, clip->trackNumber, &count);
+       m != nullptr; m = m->next) {
+    if (m->time < clip->playIn || m->time > clip->playOut) continue;
+    if (f(clipStart + m->time * 100 / speed - clip->playIn * 100 / speed)) return true;
+  }
+  return false;
+}
+
+// Each unselected clip forward from `own` (starting later) and back from the position of `end`.
+template <typename F>
+bool ForEachOtherClip(CTestDoc* doc, const TimelineEvent* own, std::int32_t end, F f) {
+  for (const TimelineEvent* c = own->timeNext; c != nullptr; c = c->timeNext) {
+    if (c->kind == kEventClipStart && !doc->IsClipSelected(c) && c->time > own->time && f(c)) return true;
+  }
+  TimelineEvent* from = nullptr;
+  FindTimeInsertPos(doc->eventList, end, own->trackType, own->trackNumber, &from);
+  for (const TimelineEvent* c = from; c != nullptr; c = c->timePrev) {
+    if (c->kind == kEventClipStart && !doc->IsClipSelected(c) && f(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int SnapPixels(const CTestDoc* doc, std::int32_t d) {
   const double px = static_cast<double>(d) * doc->unitWidth / doc->UnitLengthMs();
   return static_cast<int>(d > 0 ? px + 0.5 : px - 0.5);
@@ -294,15 +340,7 @@ int SnapClipToEdges(CTLEView* view, int direction, int* pixelCorrection, std::in
   CTestDoc* doc = view->GetDocument();
   SelectedClip* firstEntry = doc->selection;
   if (firstEntry == nullptr || firstEntry->clip == nullptr) return 0;
-  auto win = [&](std::int32_t d, std::int32_t start) {
-    const int px = SnapPixels(doc, d);
-    if (px <= -6 || px >= 6) return false;
-    *pixelCorrection = px;
-    *timeCorrection = d;
-    view->drag.SnappedStart = start + d;
-    view->drag.SnapApplied = 1;
-    return true;
-  };
+  auto win = [&](std::int32_t d, std::int32_t start) { return TakeSnap(view, d, start, pixelCorrection, timeCorrection); };
   // A split clip goes back in step with its partner first.
   if (const TimelineEvent* partner = FindSplitPartner(firstEntry->clip, view)) {
     const TimelineEvent* c = firstEntry->clip;
@@ -334,6 +372,41 @@ int SnapClipToEdges(CTLEView* view, int direction, int* pixelCorrection, std::in
         if (win(other - mine, s)) return 1;
       }
     }
+  }
+  return 0;
+}
+
+int SnapSelectionToIndexMarks(CTLEView* view, int direction, int* pixelCorrection, std::int32_t* timeCorrection) {
+  CTestDoc* doc = view->GetDocument();
+  if (doc->selection == nullptr) return 0;
+  auto win = [&](std::int32_t d, std::int32_t start) { return TakeSnap(view, d, start, pixelCorrection, timeCorrection); };
+  CTestDoc::SortSelection(doc->selection, 0, direction);
+  for (SelectedClip* entry = doc->selection; entry != nullptr; entry = entry->next) {
+    if (entry->clip == nullptr) continue;
+    const std::int32_t s = entry->startTime;
+    const std::int32_t e = entry->endTime;
+    for (const IndexEntry* i = doc->timelineIndex; i != nullptr; i = i->next) {
+      if (win(i->time - e, s) || win(i->time - s, s)) return 1;
+    }
+    const bool hit = ForEachOtherClip(doc, entry->clip, e, [&](const TimelineEvent* c) {
+      return ForEachMarkTime(doc, c, c->time, [&](std::int32_t t) { return win(t - e, s) || win(t - s, s); });
+    });
+    if (hit) return 1;
+  }
+  if (GalleryDragSource* source = CurrentGalleryDragSource(); source != nullptr && source->IsDragArmed()) return 0;
+  for (SelectedClip* entry = doc->selection; entry != nullptr; entry = entry->next) {
+    const TimelineEvent* own = entry->clip;
+    if (own == nullptr) continue;
+    const std::int32_t s = entry->startTime;
+    const bool hit = ForEachMarkTime(doc, own, s, [&](std::int32_t moved) {
+      for (const IndexEntry* i = doc->timelineIndex; i != nullptr; i = i->next) {
+        if (win(i->time - moved, s)) return true;
+      }
+      return ForEachOtherClip(doc, own, entry->endTime, [&](const TimelineEvent* c) {
+        return ForEachMarkTime(doc, c, c->time, [&](std::int32_t t) { return win(t - moved, s); });
+      });
+    });
+    if (hit) return 1;
   }
   return 0;
 }

@@ -53,3 +53,6 @@ int EdgeTimeWithinLimits(std::int32_t time, const TimelineEvent* clip, int start
 // Snaps a moved selection to the nearest clip edge within 5 pixels (a split clip first to its
 // partner's step). 1 with the pixel and time corrections (SnappedStart set), else 0.
 int SnapClipToEdges(CTLEView* view, int direction, int* pixelCorrection, std::int32_t* timeCorrection);
+// The same to the timeline index and the clips' index marks (then, unless a gallery drag is on,
+// the selection's own marks to those).
+int SnapSelectionToIndexMarks(CTLEView* view, int direction, int* pixelCorrection, std::int32_t* timeCorrection);

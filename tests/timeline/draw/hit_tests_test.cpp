@@ -174,3 +174,33 @@ TEST_F(HitTest, EdgeDragLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HitTest, AMovedSelectionSnapsToIndexMarks) {
+  TimelineEvent* moved = Clip(1, 10000, 12000);
+  moved->playOut = 2000;
+  moved->speed = 100;
+  doc->AddSelectedClip(NewSelectedClip(moved));
+  int px = 0;
+  std::int32_t dt = 0;
+  EXPECT_EQ(SnapSelectionToIndexMarks(view, 1, &px, &dt), 0) << "no marks";
+
+  // The selection's own mark (500 ms into it) onto a timeline index entry 50 ms later.
+  ASSERT_TRUE(doc->AddClipIndexMark("/media/x.wav", 10000, 1, "1", 500, ""));
+  doc->AddTimelineIndexEntry(10550, "1", "");
+  EXPECT_EQ(SnapSelectionToIndexMarks(view, 1, &px, &dt), 1);
+  EXPECT_EQ(dt, 50);
+  EXPECT_EQ(view->drag.SnappedStart, 10050);
+
+  // The end onto another clip's mark: 100 ms after the selection's end.
+  TimelineEvent* other = Clip(3, 11000, 16000);
+  other->playOut = 5000;
+  other->speed = 100;
+  ASSERT_TRUE(doc->AddClipIndexMark("/media/x.wav", 11000, 3, "2", 1100, ""));
+  EXPECT_EQ(SnapSelectionToIndexMarks(view, 1, &px, &dt), 1);
+  EXPECT_EQ(dt, 100) << "the other clip's mark at 12100";
+  EXPECT_EQ(px, 4);
+}
+
+}  // namespace
