@@ -356,6 +356,32 @@ TEST_F(TrailCompileTest, EscapeKeepsTheFramesSoFarOrLeavesTheOldMovie) {
   }
 }
 
+TEST_F(TrailCompileTest, RemakingTheBuffersNamesTheOneThatFailed) {
+  const char* const texts[] = {"Not enough memory for lpDIBIn!", "Not enough memory for lpDIBOut!",
+                               "Not enough memory for lpAlphaIn!", "Not enough memory for lpAlphaOut!"};
+  CMakeMovieTrailDlg dlg;
+  dlg.OutputWidth = 64;
+  dlg.OutputHeight = 48;
+  dlg.ImageSize = 64 * 3 * 48;
+  for (unsigned n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const std::size_t live = memtest::LiveBlocks();
+    ScriptedUser user;
+    user.ExpectBox(texts[n - 1]);
+    memtest::FailNthAllocation(n);
+    EXPECT_FALSE(dlg.CreateTrailBuffers());
+    memtest::ResetFailures();
+    EXPECT_EQ(user.messages().pending(), 0u);
+    EXPECT_EQ(memtest::LiveBlocks(), live);
+    EXPECT_EQ(dlg.Buffers.dibIn, nullptr);
+  }
+  ASSERT_TRUE(dlg.CreateTrailBuffers());
+  EXPECT_TRUE(std::filesystem::exists(TrailPictureFile()));
+  dlg.EndCompile();
+  dlg.EndCompile();
+  EXPECT_FALSE(std::filesystem::exists(TrailMaskFile()));
+}
+
 // The engine stand-in of the paint test: at its fifth call (frame 5) it paints over the progress
 // frame and asks for a paint; at the sixth it looks at what the paint through the pump restored.
 CMakeMovieTrailDlg* g_dialog = nullptr;
