@@ -194,6 +194,7 @@ void CEditorApp::InstallHooks() {
   InstallGalleryLoadProgressWindow();
   InstallGalleryDocumentHooks();
   InstallTimelineViewServices();
+  InstallTipWindowHooks();
   InstallTimelineGalleryDragHooks();
   InstallMovieAudioOutputs();
   InstallFileOutputs();

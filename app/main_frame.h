@@ -8,7 +8,7 @@
 #include "app/project_file.h"
 #include "platform/framework/mdi.h"
 #include "platform/framework/status_bar.h"
-#include "platform/framework/toolbar.h"
+#include "app/my_toolbar.h"
 
 constexpr UINT kToolbarId = 106;
 constexpr UINT kStatusBarId = 101;
@@ -40,7 +40,7 @@ class CMainFrame : public CMDIFrameWnd {
   CMainFrame();
   ~CMainFrame() override;
 
-  CToolBar& ToolBar() { return toolBar_; }
+  CMyToolBar& ToolBar() { return toolBar_; }
   CStatusBar& StatusBar() { return statusBar_; }
   RecentProjects& Recent() { return recent_; }
   WORD& ToolTipSwitch() { return toolTips_; }
@@ -70,7 +70,7 @@ class CMainFrame : public CMDIFrameWnd {
   void OnUpgrade();
 
   WORD toolTips_ = 1;
-  CToolBar toolBar_;
+  CMyToolBar toolBar_;
   CStatusBar statusBar_;
   RecentProjects recent_{};
   DWORD freeMemory_ = 0;

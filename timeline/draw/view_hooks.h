@@ -17,6 +17,14 @@ struct TimelineDrawHooks {
   // by the interaction library with the Insert Clip Options question.
   int (*chooseInsertOption)(CTLEView* view, WORD paste, WORD pasteMode, WORD trimAllowed, WORD speedAllowed,
                             WORD shiftEarlierAllowed) = nullptr;
+  // Shows the text at the screen point in the mode (0: text; a media type: a miniature of the
+  // preview frame above it); returns the corrected point.
+  POINT (*showTipWindow)(POINT screenPoint, const char* text, WORD mode) = nullptr;
+  // Repaints the tip window: invalidates it, or paints what is invalid at once.
+  void (*invalidateTipWindow)() = nullptr;
+  void (*updateTipWindow)() = nullptr;
+  // The tip window's text font (0: none).
+  HFONT (*tipWindowFont)() = nullptr;
 };
 
 TimelineDrawHooks& DrawHooks();
