@@ -281,6 +281,43 @@ TEST_F(OutputCommandsTest, RequestsAndPlayerCallsFollowTheCommand) {
   }
 }
 
+TEST_F(OutputCommandsTest, SaveDialogsOfTheCommands) {
+  doc->previewRangeOn = 1;
+  struct Case {
+    UINT id;
+    const char* defExt;
+    const char* initialName;
+    const char* title;
+    std::vector<FileFilter> filters;
+  };
+  const std::vector<FileFilter> avi{{"*.avi", "*.avi"}, {"*.AVI", "*.AVI"}};
+  const std::vector<FileFilter> wav{{"*.wav", "*.wav"}, {"*.WAV", "*.WAV"}};
+  const std::vector<FileFilter> flc{{"*.flc", "*.flc"}, {"*.FLC", "*.FLC"}, {"*.fli", "*.fli"}, {"*.FLI", "*.FLI"}};
+  const Case cases[] = {
+      {ID_PREVIEW_AVI, "avi", "*.avi", "Save As AVI File", avi},
+      {ID_MAKE_MOVIE_AVI, "avi", "*.avi", "Save As AVI File", avi},
+      {ID_PREVIEW_WAV, "wav", "*.wav", "Save As WAV File", {{"*.wav", "*.wav"}}},
+      {ID_MAKE_MOVIE_WAV, "wav", "*.wav", "Save As WAV File", wav},
+      {ID_PREVIEW_ANIMATION, "flc", "*.flc", "Save As Animation File", flc},
+      {ID_MAKE_MOVIE_ANIMATION, "flc", "*.flc", "Save As Animation File", flc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ScriptedUser user;
+    user.CancelFileDialog();
+    RunOutputCommand(c.id, *view);
+    ASSERT_EQ(user.fileDialogs().size(), 1u);
+    const ShownFileDialog& d = user.fileDialogs()[0];
+    EXPECT_FALSE(d.open);
+    EXPECT_EQ(d.defExt, c.defExt);
+    EXPECT_EQ(d.initialName, c.initialName);
+    EXPECT_EQ(d.title, c.title);
+    EXPECT_EQ(d.filters, c.filters);
+    EXPECT_EQ(d.flags & (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+  }
+  EXPECT_TRUE(requests.empty()) << "Cancel ends the command";
+}
+
 TEST_F(OutputCommandsTest, WavOutputLeavesTheMarks) {
   WriteFile(dir.file("clip.avi"), "RIFF");
   TimelineEvent* clip = AddVideoClip(doc->eventList, 1, 0, 2000, dir.file("clip.avi"));
