@@ -101,6 +101,8 @@ void RemovePrivateTempFolder() {
   folder.clear();
 }
 
+void tempfilestest::SetPrivateTempFolder(const std::string& folder) { privateFolder() = folder; }
+
 std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   unsigned long long seed = static_cast<unsigned long long>(now) ^ (static_cast<unsigned long long>(::getpid()) << 20);

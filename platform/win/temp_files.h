@@ -22,6 +22,10 @@ UINT GetTempFileName(BYTE drive, const char* prefix, UINT unique, char* buffer, 
 std::string PrivateTempFolder();
 // Removes the private folder now (the exit does it otherwise); the next use makes a new one.
 void RemovePrivateTempFolder();
+namespace tempfilestest {
+// PrivateTempFolder() gives this path from now on (it is not made); the tests put the real one back.
+void SetPrivateTempFolder(const std::string& folder);
+}  // namespace tempfilestest
 
 // A new empty file in folder named prefix + a unique part + suffix, created exclusively (an
 // existing file is never reused); its path, or empty on failure.

@@ -382,6 +382,20 @@ TEST_F(TrailCompileTest, RemakingTheBuffersNamesTheOneThatFailed) {
   EXPECT_FALSE(std::filesystem::exists(TrailMaskFile()));
 }
 
+TEST_F(TrailCompileTest, TrailFilesThatCannotBeMadeEndTheSetUp) {
+  const std::string real = PrivateTempFolder();
+  tempfilestest::SetPrivateTempFolder(dir.file("missing"));
+  SetFreeDiskBytesHook([](const std::string&) { return std::uint64_t{1} << 40; });
+  const std::size_t live = memtest::LiveBlocks();
+  EXPECT_EQ(TrailCompile(0, 1000, dir.file("movie.avi"), kOutputAvi,
+                         [](ScriptedUser& u) { u.ExpectBox("Fail to create trailing buffer file!"); }),
+            -1);
+  tempfilestest::SetPrivateTempFolder(real);
+  EXPECT_FALSE(seen.seen);
+  EXPECT_EQ(memtest::LiveBlocks(), live);
+  EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+}
+
 // The engine stand-in of the paint test: at its fifth call (frame 5) it paints over the progress
 // frame and asks for a paint; at the sixth it looks at what the paint through the pump restored.
 CMakeMovieTrailDlg* g_dialog = nullptr;
