@@ -132,6 +132,8 @@ TEST_F(TimelinePaintTest, RulerRowsAndHeadersAtEveryScaleAndTrackSize) {
 
 TEST_F(TimelinePaintTest, BarsAndMarks) {
   CTestDoc* doc = MakeRowsDoc(3, 2);
+  FreeSnapshotList(&doc->snapshots);
+  FreeMovieRangeList(&doc->movieRanges);
   doc->snapshots = NewSnapshot(0);
   doc->movieRanges = NewMovieRange(1000, 5000, "mov");  // x 110 .. 270
   doc->playIn = 10000;   // x 470
@@ -170,6 +172,7 @@ TEST_F(TimelinePaintTest, BarsAndMarks) {
 
 TEST_F(TimelinePaintTest, AWideRangeIsClampedAndATimelineWithoutTrackOneHasNoRuler) {
   CTestDoc* doc = MakeRowsDoc(0, 0);  // 120 pixels per frame
+  FreeMovieRangeList(&doc->movieRanges);
   doc->movieRanges = NewMovieRange(0, 600000, "long");
   CTLEView* view = OpenView(doc);
   Repaint(view);
