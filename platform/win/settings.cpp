@@ -1,5 +1,8 @@
 #include "platform/win/settings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +21,24 @@ std::string SettingsFolder() {
 }
 
 bool EnsureSettingsFolder() { return MakeDirectories(SettingsFolder()); }
+
+std::string CacheFolder() {
+  const char* home = std::getenv("QNWIN_HOME");
+  if (home != nullptr && *home != '\0') return PathCombine(home, "cache");
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && *xdg != '\0') return PathCombine(xdg, "qnwin");
+  const char* user = std::getenv("HOME");
+  return PathCombine(PathCombine(user != nullptr && *user != '\0' ? user : "/tmp", ".cache"), "qnwin");
+}
+
+bool EnsureCacheFolder() {
+  const std::string folder = CacheFolder();
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const std::string parent = folder.substr(0, folder.find_last_of('/'));
+  if (!parent.empty() && !MakeDirectories(parent)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
 
 std::string SettingsPath(const std::string& name) {
   if (name.find(kPathSeparator) != std::string::npos) return name;

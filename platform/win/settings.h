@@ -15,6 +15,11 @@ constexpr const char* kProgramIniName = "qnwin.ini";
 std::string SettingsFolder();
 // Creates the settings folder when it is missing; false when it cannot be made.
 bool EnsureSettingsFolder();
+// The program's cache folder (waveform caches): $QNWIN_HOME/cache when QNWIN_HOME is set, else
+// $XDG_CACHE_HOME/qnwin, else ~/.cache/qnwin.
+std::string CacheFolder();
+// Creates the cache folder (mode 0700) when it is missing; false when it cannot be made.
+bool EnsureCacheFolder();
 // A file name in the settings folder (names with a '/' are returned as they are).
 std::string SettingsPath(const std::string& name);
 

@@ -11,6 +11,7 @@
 #include "timeline/draw/clip_bitmaps.h"
 #include "timeline/draw/timeline_length.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/waveform_cache.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ SmallRect ComputeClipRectInView(CTestDoc* doc, CDC* dc, TimelineEvent* clip, std
 
 void InstallTimelineViewServices() {
   ViewServices().clipRectInView = &ComputeClipRectInView;
+  ViewServices().drawClipWaveform = &MakeClipWaveform;
   ViewServices().fitTimelineLength = &FitTimelineLengthOf;
   ViewServices().aviStripRect = &StripRect;
   ViewServices().flicStripRect = &StripRect;
