@@ -10,6 +10,7 @@
 #include "model/tle_effects.h"
 #include "platform/maker/fx/effects.h"
 #include "render/effect_list_edit.h"
+#include "render/effect_options_dialogs.h"
 #include "render/effect_table.h"
 #include "tests/render/render_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -71,6 +72,9 @@ TEST(EffectTable, RowsNamesAndSheets) {
     ASSERT_NE(sheet, nullptr);
     for (int i = 0; i < sheet->slotCount; ++i) EXPECT_NE(sheet->slots[i].label, nullptr);
   }
+  const EffectSheet* trailing = TrailingEffectSheet();
+  ASSERT_EQ(trailing->code, 9000);
+  for (int i = 0; i < trailing->slotCount; ++i) EXPECT_NE(trailing->slots[i].label, nullptr);
   EXPECT_EQ(rows.front().nameId, 61305);
   EXPECT_EQ(rows.back().descriptionId, 61412);
   EXPECT_EQ(FindEffectByName("Blur")->code, 1900);
