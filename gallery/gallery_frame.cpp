@@ -1,6 +1,19 @@
 #include "gallery/gallery_frame.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "gallery/gallery_file.h"
+#include "gallery/gallery_tip_wnd.h"
+#include "model/app_state.h"
+#include "model/gallery_entry.h"
+#include "model/test_doc.h"
 #include "platform/framework/system_metrics.h"
+#include "platform/framework/window_dc.h"
+#include "platform/gdi/draw_dib.h"
+#include "platform/gdi/resources.h"
+#include "platform/win/global_memory.h"
+#include "platform/win/string_table.h"
 #include "platform/gdi/dc.h"
 
 const CRuntimeClass* CGalFrame::RuntimeClass() { return RuntimeClassOf<CGalFrame>(kRuntimeClassName); }
@@ -74,4 +87,78 @@ void CGalFrame::OnNcLButtonUp(UINT hitTest, POINT point) {
     return;
   }
   CMDIChildWnd::OnNcLButtonUp(hitTest, point);
+}
+
+namespace {
+
+std::string TextOf(HGLOBAL block, std::size_t n) {
+  if (block == 0) return {};
+  const auto* text = static_cast<const char*>(GlobalLock(block));
+  if (text == nullptr) return {};
+  std::string s(text, strnlen(text, std::min<std::size_t>(GlobalSize(block), n)));
+  GlobalUnlock(block);
+  return s;
+}
+
+}  // namespace
+
+void CGalFrame::OnPaint() {
+  CPaintDC dc(this);
+  if (!IsIconic()) return;
+  auto* view = dynamic_cast<CGalleryView*>(GetActiveView());
+  GalleryEntry* gallery = view != nullptr ? view->GalleryNode() : nullptr;
+  if (gallery == nullptr) return;
+  RECT client;
+  GetClientRect(&client);
+  const int w = client.right, h = client.bottom;
+  GalleryEntry* first = NextEntry(gallery);
+  if (first != nullptr && gallery->clipCount > 1) {
+    HGLOBAL block = 0;
+    if (ReadGalleryThumbnail(view->GetGalleryDocument()->galleryFile, first, &block) != 0) {
+      if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(block))) {
+        HDRAWDIB dd = DrawDibOpen();
+        DrawDibBegin(dd, &dc, w, h, header, header->biWidth, std::abs(header->biHeight), DDF_HALFTONE);
+        DrawDibDraw(dd, &dc, 0, 0, w, h, header, reinterpret_cast<const BYTE*>(header) + 40, 0, 0, -1, -1, 0);
+        DrawDibEnd(dd);
+        DrawDibClose(dd);
+        GlobalUnlock(block);
+      }
+      GlobalFree(block);
+    }
+    return;
+  }
+  CBrush workspace(GetSysColor(COLOR_APPWORKSPACE));
+  CGdiObject* oldBrush = dc.SelectObject(static_cast<CGdiObject*>(&workspace));
+  CGdiObject* oldPen = dc.SelectStockObject(NULL_PEN);
+  dc.Rectangle(0, 0, w + 1, h + 1);
+  dc.SelectObject(oldPen);
+  dc.SelectObject(oldBrush);
+  dc.DrawIcon(0, 0, LoadIcon(3));
+}
+
+void CGalFrame::OnNcRButtonDown(UINT hitTest, POINT point) {
+  auto* view = dynamic_cast<CGalleryView*>(GetActiveView());
+  GalleryEntry* gallery = view != nullptr ? view->GalleryNode() : nullptr;
+  auto* tip = dynamic_cast<CGalleryTipWnd*>(App().galleryPopup);
+  CWnd* shadow = App().galleryPopupShadow;
+  if (IsIconic() && gallery != nullptr && tip != nullptr && shadow != nullptr) {
+    ClipDescriptionTexts& t = tip->texts;
+    t = ClipDescriptionTexts{};
+    GetEntryPath(gallery, &t.path);
+    if (t.path.empty()) t.path = LoadStringText(61436);
+    if (gallery->fileInfo != nullptr) {
+      t.size = ClipFileImageSize(*gallery->fileInfo) + " " + LoadStringText(61227);
+      t.date = std::string(Utf8Prefix(ClipFileImageDate(*gallery->fileInfo), 11));
+    }
+    t.typeName = LoadStringText(61433);
+    t.firstLabel = LoadStringText(61434);
+    t.firstLine = std::to_string(gallery->clipCount);
+    t.secondLabel = LoadStringText(61435);
+    t.secondLine = LoadStringText(61281 + std::clamp<int>(view->sizeIndex, 0, 2));
+    t.title = TextOf(gallery->title, 40);
+    t.description = TextOf(gallery->description, 80);
+    tip->notAccessible = 0;
+    ShowGalleryTip(tip, shadow, point);
+  }
+  CMDIChildWnd::OnNcRButtonDown(hitTest, point);
 }

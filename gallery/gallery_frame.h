@@ -20,6 +20,9 @@ class CGalFrame : public CMDIChildWnd {
   void OnNcPaint() override;
   void OnNcLButtonDown(UINT hitTest, POINT point) override;
   void OnNcLButtonUp(UINT hitTest, POINT point) override;
+  // While minimized: the gallery's first thumbnail as the icon, and its pop-up on a right click.
+  void OnPaint() override;
+  void OnNcRButtonDown(UINT hitTest, POINT point) override;
 
   CBitmap buttonBitmap;
   std::int16_t buttonX = 0;  // from the frame window's top-left corner

@@ -143,6 +143,19 @@ POINT PlaceGalleryPopup(POINT p, SIZE popup, const RECT& desktop) {
   return POINT{x, y};
 }
 
+void ShowGalleryTip(CGalleryTipWnd* tip, CWnd* shadow, POINT screenPoint) {
+  RECT own;
+  tip->GetWindowRect(&own);
+  const SIZE size{own.right - own.left, own.bottom - own.top};
+  RECT desktop;
+  CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
+  const POINT at = PlaceGalleryPopup(screenPoint, size, desktop);
+  shadow->SetWindowPos(nullptr, at.x + 6, at.y + 6, size.cx, size.cy, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  tip->SetWindowPos(nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  tip->Invalidate(TRUE);
+  tip->SetCapture();
+}
+
 CWnd* CreateGalleryTipShadow() {
   auto* shadow = new CGalleryTipShadowWnd;
   if (!shadow->Create(kGalleryTipShadowTemplate, nullptr)) {

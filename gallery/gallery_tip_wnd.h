@@ -71,6 +71,10 @@ class CGalleryTipWnd : public CDialog {
 // kept 6 pixels inside the desktop's left and right, 2 below its top and 10 above its bottom.
 POINT PlaceGalleryPopup(POINT screenPoint, SIZE popup, const RECT& desktop);
 
+// Shows the filled pop-up for a click at the screen point (placed as above) with its shadow 6
+// pixels right and down, without changing their z-order; the pop-up takes the mouse.
+void ShowGalleryTip(CGalleryTipWnd* tip, CWnd* shadow, POINT screenPoint);
+
 // Makes the application's pop-up windows (hidden) and registers them in the application state:
 // the shadow first, then the pop-up over it.
 CWnd* CreateGalleryTipShadow();

@@ -274,20 +274,11 @@ void CGalleryView::OnRButtonDown(UINT /*flags*/, POINT point) {
     return;
   }
   popupIndex = static_cast<std::int16_t>(i);
-  RECT own;
-  tip->GetWindowRect(&own);
-  const SIZE size{own.right - own.left, own.bottom - own.top};
-  RECT desktop;
-  CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
   POINT screen = point;
   ClientToScreen(&screen);
-  const POINT at = PlaceGalleryPopup(screen, size, desktop);
   BuildClipDescription(clip, &tip->texts);
   tip->notAccessible = clip->notAccessible;
-  shadow->SetWindowPos(nullptr, at.x + 6, at.y + 6, size.cx, size.cy, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-  tip->SetWindowPos(nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-  tip->Invalidate(TRUE);
-  tip->SetCapture();
+  ShowGalleryTip(tip, shadow, screen);
 }
 
 void CGalleryView::PlayClip(GalleryEntry* clip) {

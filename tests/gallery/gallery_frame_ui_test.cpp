@@ -71,3 +71,47 @@ TEST_F(GalleryFrameButton, DrawnRightOfTheSystemBoxAndItsReleaseRunsCollect) {
 }
 
 }  // namespace
+
+#include "gallery/gallery_tip_wnd.h"
+
+namespace {
+
+class GalleryFrameMinimized : public galview::ViewTest {};
+
+TEST_F(GalleryFrameMinimized, TheIconIsTheFirstThumbnailAndARightClickShowsTheGallery) {
+  ASSERT_NE(CreateGalleryTip(CreateGalleryTipShadow()), nullptr);
+  auto* tip = dynamic_cast<CGalleryTipWnd*>(App().galleryPopup);
+  struct Case {
+    int clips;
+    bool thumbnail;
+  };
+  for (const Case c : {Case{2, true}, Case{1, false}}) {
+    std::vector<galview::ClipSpec> clips;
+    for (int i = 0; i < c.clips; ++i) clips.emplace_back("m" + std::to_string(i) + ".bmp", 201, RGB(30, 160, 90));
+    galview::Window& w = Open(MakeGallery("m" + std::to_string(c.clips) + ".gy", clips));
+    w.frame->ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(w.frame->IsIconic());
+    // What the frame paints into its 32 x 32 client when it is minimized is its icon's picture.
+    const QImage* icon = w.frame->BackingImage();
+    ASSERT_EQ(icon->width(), 32);
+    const QRgb centre = icon->pixel(16, 16);
+    PumpWaitingMessages();
+    EXPECT_EQ(centre == qRgb(30, 160, 90), c.thumbnail) << c.clips << " clips";
+
+    w.frame->OnNcRButtonDown(HTCAPTION, POINT{300, 300});
+    PumpWaitingMessages();
+    ASSERT_TRUE(tip->IsWindowVisible());
+    tip->Invalidate(TRUE);
+    tip->UpdateWindow();
+    EXPECT_EQ(tip->GetDlgItemText(kTipTypeName), "Gallery File");
+    EXPECT_EQ(tip->GetDlgItemText(kTipFirstLabel), "Entries:");
+    EXPECT_EQ(tip->GetDlgItemText(kTipFirstLine), std::to_string(c.clips));
+    EXPECT_EQ(tip->GetDlgItemText(kTipSecondLine), "Medium(75 x 75)");
+    EXPECT_FALSE(tip->GetDlgItem(kTipCheckInLabel)->IsWindowVisible());
+    tip->Dismiss();
+    Close(w);
+  }
+  DestroyGalleryTips();
+}
+
+}  // namespace
