@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/duration_probes.h"
 #include "model/event_store.h"
 #include "model/gallery_drag.h"
+#include "model/preview_media.h"
 #include "model/selected_clip.h"
 #include "model/tle_file.h"
 #include "platform/framework/application.h"
@@ -13,9 +15,11 @@
 #include "platform/framework/mdi.h"
 #include "platform/framework/message_pump.h"
 #include "platform/gdi/resources.h"
+#include "platform/vfw/avifile.h"
 #include "platform/win/clocks.h"
 #include "platform/win/global_memory.h"
 #include "tests/model/event_chain_check.h"
+#include "tests/model/media_fixtures.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
@@ -435,6 +439,41 @@ TEST_F(TimelineViewUiTest, AGalleryReleaseEndsTheDropFeedbackOnTheCurrentView) {
   EXPECT_EQ(view->drags.ClipMoveDrag, 0);
   EXPECT_FALSE(view->HasInvalidRegion()) << "repainted at once";
   GalleryDragHooksRef() = GalleryDragHooks{};
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelineViewUiTest, EndingTransientFeedbackClosesAPreviewWhateverItsKindSays) {
+  TempDir dir;
+  const std::string path = dir.file("p.avi");
+  ASSERT_EQ(mediafix::WriteAvi(path, 8, 6, 20, 10, 1), "");
+  CTestDoc* doc = MakeDoc("VXVA");
+  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 1000, 3000, path.c_str());
+  clip->mediaType = kMediaAvi;
+  VideoFileHeader h;
+  ASSERT_EQ(GetAviDurationMs(path.c_str(), &h), 2000u);
+  ASSERT_EQ(SetMediaHeader(clip, &h, sizeof h), 1);
+  CTLEView* view = OpenView(doc);
+  CTLEView* other = OpenView(doc);
+  view->UpdateWindow();
+  other->UpdateWindow();
+  ASSERT_TRUE(OpenPreviewMedia(clip, doc));
+  ASSERT_NE(doc->frameGetter, nullptr);
+  doc->previewKind = kPreviewNone;  // as a press leaves it
+  doc->previewRect = RECT{100, 60, 160, 100};
+  EndTransientFeedback(view);
+  EXPECT_EQ(doc->frameGetter, nullptr);
+  EXPECT_EQ(doc->drawDib, nullptr);
+  EXPECT_EQ(avitest::LiveFrameGetters(), 0u);
+  for (CTLEView* v : {view, other}) {
+    RECT r = UpdateRect(v);
+    EXPECT_EQ(r.left, 99);
+    EXPECT_EQ(r.top, 59);
+    EXPECT_EQ(r.right, 161);
+    EXPECT_EQ(r.bottom, 101);
+  }
 }
 
 }  // namespace
