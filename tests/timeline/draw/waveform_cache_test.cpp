@@ -321,3 +321,85 @@ TEST_F(WaveformCacheTest, PolylineColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+bool RunPeer(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+class WaveformPeerTest : public WaveformCacheTest {};
+
+// The samples of WAV files that sox writes and of AVI files that ffmpeg writes equal the raw
+// sample bytes the peers give for them.
+TEST_F(WaveformPeerTest, SamplesEqualThePeersRawOutput) {
+  if (!RunPeer("command -v sox") || !RunPeer("command -v ffmpeg")) GTEST_SKIP() << "sox or ffmpeg missing";
+  struct Case {
+    const char* what;
+    const char* make;     // writes %s (the source)
+    const char* raw;      // writes the raw samples of %s to %s
+    bool avi;
+    int channels, bits, rate;
+  };
+  const Case cases[] = {
+      {"sox u8 mono 11025", "sox -n -r 11025 -c 1 -b 8 -e unsigned-integer %s synth 0.5 sine 440",
+       "sox %s -t raw %s", false, 1, 8, 11025},
+      {"sox s16 stereo 44100", "sox -n -r 44100 -c 2 -b 16 -e signed-integer %s synth 0.3 sine 300 sine 500",
+       "sox %s -t raw %s", false, 2, 16, 44100},
+      {"ffmpeg wav with LIST", "ffmpeg -y -f lavfi -i sine=f=300:r=22050:d=0.4 -c:a pcm_s16le %s",
+       "ffmpeg -y -i %s -f s16le %s", false, 1, 16, 22050},
+      {"ffmpeg avi u8", "ffmpeg -y -f lavfi -i testsrc=s=64x48:r=10:d=1 -f lavfi -i sine=r=11025:d=1 -c:v rawvideo "
+                        "-pix_fmt bgr24 -c:a pcm_u8 -shortest %s",
+       "ffmpeg -y -i %s -vn -f u8 %s", true, 1, 8, 11025},
+      {"ffmpeg avi s16", "ffmpeg -y -f lavfi -i testsrc=s=64x48:r=10:d=1 -f lavfi -i sine=r=22050:d=1 -c:v rawvideo "
+                         "-pix_fmt bgr24 -c:a pcm_s16le -shortest %s",
+       "ffmpeg -y -i %s -vn -f s16le %s", true, 1, 16, 22050},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const fs::path source = home / (std::to_string(index) + (c.avi ? ".avi" : ".wav"));
+    const fs::path raw = home / (std::to_string(index++) + ".raw");
+    char command[512];
+    std::snprintf(command, sizeof(command), c.make, source.c_str());
+    ASSERT_TRUE(RunPeer(command)) << c.what;
+    std::snprintf(command, sizeof(command), c.raw, source.c_str(), raw.c_str());
+    ASSERT_TRUE(RunPeer(command)) << c.what;
+    const std::string expected = ReadAll(raw);
+    TimelineEvent* clip = WavClip(source, c.channels, c.bits, c.rate, static_cast<std::uint32_t>(expected.size()));
+    if (c.avi) {
+      FreeMediaHeader(clip);
+      clip->mediaType = kMediaAvi;
+      auto* v = static_cast<VideoFileHeader*>(NewMediaHeader(clip, sizeof(VideoFileHeader)));
+      v->audioFormat.wFormatTag = 1;
+      v->audioFormat.nChannels = static_cast<WORD>(c.channels);
+      v->audioFormat.nSamplesPerSec = static_cast<DWORD>(c.rate);
+      v->audioFormat.wBitsPerSample = static_cast<WORD>(c.bits);
+    }
+    std::vector<std::uint8_t> samples;
+    std::string error;
+    ASSERT_TRUE(LoadAudioSamples(clip, &samples, &error)) << c.what << " " << error;
+    EXPECT_EQ(std::string(samples.begin(), samples.end()) == expected, true)
+        << c.what << ": " << samples.size() << " bytes, the peer gives " << expected.size();
+  }
+}
+
+// An AVI in a folder whose name looks like a WAV still reads as an AVI.
+TEST_F(WaveformPeerTest, TheMediaTypeChoosesTheReader) {
+  if (!RunPeer("command -v ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+  fs::create_directories(home / "sounds.wav");
+  const fs::path source = home / "sounds.wav" / "clip.avi";
+  ASSERT_TRUE(RunPeer("ffmpeg -y -f lavfi -i testsrc=s=64x48:r=10:d=1 -f lavfi -i sine=r=11025:d=1 -c:v rawvideo "
+                  "-pix_fmt bgr24 -c:a pcm_u8 -shortest " + source.string()));
+  TimelineEvent* clip = WavClip(source, 1, 8, 11025, 0);
+  FreeMediaHeader(clip);
+  clip->mediaType = kMediaAvi;
+  auto* v = static_cast<VideoFileHeader*>(NewMediaHeader(clip, sizeof(VideoFileHeader)));
+  v->audioFormat.wFormatTag = 1;
+  v->audioFormat.nChannels = 1;
+  v->audioFormat.nSamplesPerSec = 11025;
+  v->audioFormat.wBitsPerSample = 8;
+  std::vector<std::uint8_t> samples;
+  std::string error;
+  ASSERT_TRUE(LoadAudioSamples(clip, &samples, &error)) << error;
+  EXPECT_GE(samples.size(), 10000u);
+}
+
+}  // namespace
