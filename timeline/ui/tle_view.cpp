@@ -260,7 +260,6 @@ void CTLEView::OnHScroll(UINT, UINT, CWnd*) {}
 void CTLEView::OnVScroll(UINT, UINT, CWnd*) {}
 void CTLEView::OnTimer(UINT) {}
 void CTLEView::OnLButtonDown(UINT, POINT) {}
-void CTLEView::OnMouseMove(UINT, POINT) {}
 void CTLEView::OnRButtonDown(UINT, POINT) {}
 void CTLEView::OnLButtonDblClk(UINT, POINT) {}
 void CTLEView::OnKeyDown(UINT, UINT, UINT) {}
