@@ -385,6 +385,17 @@ TEST_F(TimelineViewUiTest, TheClipCheckWaitsForTheDragAndReportsOnceAfterThePain
 
 // The shell's timeline child frame, as the view finds it: by its class name.
 class CTestFrame : public CMDIChildWnd {};
+// A gallery frame, known by its class name too; it counts the repaints of its caption.
+class CGalFrame : public CMDIChildWnd {
+ public:
+  int ncPaints = 0;
+
+ protected:
+  void OnNcPaint() override {
+    ++ncPaints;
+    CMDIChildWnd::OnNcPaint();
+  }
+};
 
 namespace {
 
@@ -474,6 +485,38 @@ TEST_F(TimelineViewUiTest, EndingTransientFeedbackClosesAPreviewWhateverItsKindS
     EXPECT_EQ(r.right, 161);
     EXPECT_EQ(r.bottom, 101);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelineViewUiTest, TakingTheFocusRepaintsTheGalleryFramesCaptions) {
+  CWinApp winApp;
+  auto* main = new CMDIFrameWnd;
+  RECT r{0, 0, 1280, 900};
+  ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r));
+  winApp.m_pMainWnd = main;
+  auto* gallery = new CGalFrame;
+  RECT galleryRect{0, 0, 300, 200};
+  ASSERT_TRUE(gallery->Create("Untitled1.gy", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &galleryRect, main));
+  CTestDoc* doc = MakeDoc("VA");
+  CCreateContext context;
+  context.m_pNewViewClass = CTLEView::RuntimeClass();
+  context.m_pCurrentDoc = doc;
+  auto* frame = new CTestFrame;
+  RECT childRect{0, 200, 800, 700};
+  ASSERT_TRUE(frame->Create("Untitled.tle", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &childRect, main, &context));
+  PumpWaitingMessages();
+  auto* view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+  ASSERT_NE(view, nullptr);
+  main->MDIActivate(frame);
+  PumpWaitingMessages();
+  gallery->ncPaints = 0;
+  view->SendMessage(WM_SETFOCUS, 0, 0);
+  EXPECT_GE(gallery->ncPaints, 1);
+  main->DestroyWindow();
+  PumpWaitingMessages();
 }
 
 }  // namespace
