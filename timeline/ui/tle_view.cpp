@@ -22,6 +22,7 @@
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/view_hooks.h"
 #include "timeline/ui/output_commands.h"
+#include "timeline/ui/settings_commands.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ CTLEView::CTLEView() {
   drags.ClipMoveDrag = 0;
   MapCommand(ID_FILE_CLOSE, &CTLEView::OnFileClose);
   MapOutputCommands(this);
+  MapSettingsCommands(this);
 }
 
 CTLEView::~CTLEView() {
