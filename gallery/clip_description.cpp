@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model/gallery_entry.h"
+#include "model/text_block.h"
 #include "model/time_code.h"
 #include "model/media_types.h"
 #include "platform/maker/media_headers.h"
@@ -20,15 +21,6 @@ namespace {
 std::string Str(UINT id) { return LoadStringText(id); }
 
 std::string Cut(std::string text, std::size_t n) { return std::string(Utf8Prefix(text, n)); }
-
-std::string TextOf(HGLOBAL block, std::size_t n) {
-  if (block == 0) return {};
-  const auto* text = static_cast<const char*>(GlobalLock(block));
-  if (text == nullptr) return {};
-  std::string s(text, strnlen(text, GlobalSize(block)));
-  GlobalUnlock(block);
-  return Cut(s, n);
-}
 
 std::string CharsOf(const char* field, std::size_t size, std::size_t n) {
   return Cut(std::string(field, strnlen(field, size)), n);
@@ -148,8 +140,8 @@ int BuildClipDescription(const GalleryEntry* clip, ClipDescriptionTexts* t) {
     }
   }
 
-  t->title = TextOf(clip->title, 40);
-  t->description = TextOf(clip->description, 80);
+  t->title = std::string(Utf8Prefix(TextBlockString(clip->title), 40));
+  t->description = std::string(Utf8Prefix(TextBlockString(clip->description), 80));
   t->checkInDate = CharsOf(clip->checkInDate, sizeof(clip->checkInDate), sizeof(clip->checkInDate));
   t->fileDate = CharsOf(clip->fileDate, sizeof(clip->fileDate), 10);
   return 1;

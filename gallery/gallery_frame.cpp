@@ -7,6 +7,7 @@
 #include "gallery/gallery_tip_wnd.h"
 #include "model/app_state.h"
 #include "model/gallery_entry.h"
+#include "model/text_block.h"
 #include "model/test_doc.h"
 #include "platform/framework/system_metrics.h"
 #include "platform/framework/window_dc.h"
@@ -91,15 +92,6 @@ void CGalFrame::OnNcLButtonUp(UINT hitTest, POINT point) {
 
 namespace {
 
-std::string TextOf(HGLOBAL block, std::size_t n) {
-  if (block == 0) return {};
-  const auto* text = static_cast<const char*>(GlobalLock(block));
-  if (text == nullptr) return {};
-  std::string s(text, strnlen(text, std::min<std::size_t>(GlobalSize(block), n)));
-  GlobalUnlock(block);
-  return s;
-}
-
 }  // namespace
 
 void CGalFrame::OnPaint() {
@@ -155,8 +147,8 @@ void CGalFrame::OnNcRButtonDown(UINT hitTest, POINT point) {
     t.firstLine = std::to_string(gallery->clipCount);
     t.secondLabel = LoadStringText(61435);
     t.secondLine = LoadStringText(61281 + std::clamp<int>(view->sizeIndex, 0, 2));
-    t.title = TextOf(gallery->title, 40);
-    t.description = TextOf(gallery->description, 80);
+    t.title = std::string(Utf8Prefix(TextBlockString(gallery->title), 40));
+    t.description = std::string(Utf8Prefix(TextBlockString(gallery->description), 80));
     tip->notAccessible = 0;
     ShowGalleryTip(tip, shadow, point);
   }

@@ -6,6 +6,7 @@
 #include "gallery/gallery_caption.h"
 #include "model/app_state.h"
 #include "model/gallery_entry.h"
+#include "model/text_block.h"
 #include "model/test_doc.h"
 #include "platform/gdi/resources.h"
 #include "platform/win/global_memory.h"
@@ -70,14 +71,7 @@ void CGalleryView::OnInitialUpdate() {
   CTestDoc* doc = GetGalleryDocument();
   std::string name;
   GetEntryFileName(gallery, &name);
-  std::string title;
-  if (gallery->title != 0) {
-    if (const auto* text = static_cast<const char*>(GlobalLock(gallery->title))) {
-      title.assign(text, strnlen(text, GlobalSize(gallery->title)));
-      GlobalUnlock(gallery->title);
-    }
-  }
-  doc->SetTitle(GalleryDocumentTitle(name, !name.empty(), App().untitledGalleryCounter, title));
+  doc->SetTitle(GalleryDocumentTitle(name, !name.empty(), App().untitledGalleryCounter, TextBlockString(gallery->title)));
 }
 
 CTestDoc* CGalleryView::GetGalleryDocument() const { return dynamic_cast<CTestDoc*>(GetDocument()); }

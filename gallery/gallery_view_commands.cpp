@@ -1,6 +1,7 @@
 // The gallery window's commands with their enabling rules: the display modes, the thumbnail
 // sizes, the sorts and the conversion into a timeline.
 #include "gallery/gallery_convert.h"
+#include "gallery/gallery_info_dlgs.h"
 #include "gallery/gallery_sort.h"
 #include "gallery/gallery_view.h"
 #include "model/gallery_entry.h"
@@ -22,6 +23,8 @@ constexpr UINT kCmdLarge = 32929;
 constexpr UINT kCmdMedium = 32930;
 constexpr UINT kCmdSmall = 32931;
 constexpr UINT kCmdGalleryToTimeline = 32909;
+constexpr UINT kCmdClipInformation = 32802;
+constexpr UINT kCmdGalleryInformation = 32803;
 
 // Edge, size index and the class the gallery keeps, by size index.
 struct SizeStep {
@@ -68,6 +71,20 @@ void CGalleryView::MapGalleryCommands() {
     MapCommand(id, [this, s = sort] { SortClips(s); });
     MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(IsWritable()); });
   }
+  MapCommand(kCmdClipInformation, [this] {
+    GalleryEntry* clip = DraggedClip();
+    if (clip == nullptr) return;
+    CClipInfoDlg dialog(this);
+    BuildClipDescription(clip, &dialog.texts);
+    dialog.DoModal();
+  });
+  MapUpdateCommandUI(kCmdClipInformation, [this](CCmdUI* ui) { ui->Enable(anchor != -1 && selectedCount == 1); });
+  MapCommand(kCmdGalleryInformation, [this] {
+    CGalleryInfoDlg dialog(this);
+    dialog.gallery = GalleryNode();
+    dialog.sizeIndex = sizeIndex;
+    dialog.DoModal();
+  });
   MapCommand(kCmdGalleryToTimeline, [this] {
     CTestDoc* doc = GetGalleryDocument();
     if (doc == nullptr) return;

@@ -14,6 +14,7 @@
 #include "gallery/gallery_view.h"
 #include "model/app_state.h"
 #include "model/gallery_entry.h"
+#include "model/text_block.h"
 #include "model/media_types.h"
 #include "model/test_doc.h"
 #include "platform/framework/application.h"
@@ -52,15 +53,6 @@ std::string PathOf(const GalleryEntry* clip) {
 }
 
 void ShowNotAccessible(const GalleryEntry* clip) { AfxMessageBox(PathOf(clip) + LoadStringText(61222), MB_OK); }
-
-std::string TextOf(HGLOBAL block) {
-  if (block == 0) return {};
-  const auto* text = static_cast<const char*>(GlobalLock(block));
-  if (text == nullptr) return {};
-  std::string s(text, strnlen(text, GlobalSize(block)));
-  GlobalUnlock(block);
-  return s;
-}
 
 void SetArrowCursor() { SetCursor(LoadStandardCursor(IDC_ARROW)); }
 
@@ -211,8 +203,8 @@ void CGalleryView::CopyFromGallery(CGalleryView* source) {
     if (IsImageSequenceMediaType(clip->mediaType) && clip->mediaHeader != nullptr &&
         clip->mediaHeaderSize == sizeof(ImageSequenceHeader))
       sequence = static_cast<ImageSequenceHeader*>(clip->mediaHeader);
-    const std::string description = TextOf(clip->description), title = TextOf(clip->title),
-                      extra = TextOf(clip->extraText);
+    const std::string description = TextBlockString(clip->description), title = TextBlockString(clip->title),
+                      extra = TextBlockString(clip->extraText);
     const int result = batch.Add(PathOf(clip), description.c_str(), title.c_str(), extra.c_str(), kGalleryAddTimeMs,
                                  30, sequence, 0);
     if (result == kAddDone) MarkUntitledGalleryModified(doc);

@@ -4,6 +4,7 @@
 #include "gallery/gallery_view.h"
 #include "model/gallery_entry.h"
 #include "tests/gallery/gallery_view_fixture.h"
+#include "tests/support/scripted_user.h"
 
 namespace {
 
@@ -84,6 +85,39 @@ TEST_F(GalleryCommands, SortsKeepTheAnchorIndexAndAreOffForReadOnlyGalleries) {
   galview::Window& again = Open(w.doc->galleryPath);
   EXPECT_EQ(Names(again.gallery.root), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}))
       << "the next index write keeps the order";
+}
+
+TEST_F(GalleryCommands, InformationDialogsShowTheClipAndTheGallery) {
+  galview::ClipSpec a("a.bmp");
+  a.description = "Sunset over the bay";
+  galview::Window& w = Open(MakeGallery("g.gy", {a, galview::ClipSpec("b.bmp")}));
+  CGalleryView* v = w.view;
+  EXPECT_FALSE(Update(v, 32802).enabled) << "no anchor yet";
+  Click(v, OnName(v, 0));
+  EXPECT_TRUE(Update(v, 32802).enabled);
+  ScriptedUser user;
+  int shown = 0;
+  user.OnDialog(136, [&](CDialog& d) {
+    ++shown;
+    EXPECT_EQ(d.GetWindowText(), "Clip Information");
+    EXPECT_EQ(d.GetDlgItemText(148), "BMP File");
+    EXPECT_EQ(d.GetDlgItemText(202), "Image:");
+    EXPECT_EQ(d.GetDlgItemText(149), "0x0 0bits");
+    EXPECT_EQ(d.GetDlgItemText(155), "Sunset over the bay");
+    d.EndDialog(IDOK);
+  });
+  user.OnDialog(137, [&](CDialog& d) {
+    ++shown;
+    EXPECT_EQ(d.GetDlgItemText(152), w.doc->galleryPath);
+    EXPECT_EQ(d.GetDlgItemText(157), "2");
+    EXPECT_EQ(d.GetDlgItemText(158), "Medium(75 x 75)");
+    d.EndDialog(IDOK);
+  });
+  v->SendMessage(WM_COMMAND, 32802);
+  v->SendMessage(WM_COMMAND, 32803);
+  EXPECT_EQ(shown, 2);
+  Click(v, OnName(v, 1), Qt::ControlModifier);
+  EXPECT_FALSE(Update(v, 32802).enabled) << "two counted clips";
 }
 
 }  // namespace

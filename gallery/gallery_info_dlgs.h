@@ -1,0 +1,29 @@
+// The information dialogs of a gallery clip and of a gallery (read-only views of their texts).
+#pragma once
+
+#include "gallery/clip_description.h"
+#include "platform/framework/dialog.h"
+
+struct GalleryEntry;
+
+constexpr UINT kClipInfoTemplate = 136;
+constexpr UINT kGalleryInfoTemplate = 137;
+
+class CClipInfoDlg : public CDialog {
+ public:
+  explicit CClipInfoDlg(CWnd* parent = nullptr);
+  ClipDescriptionTexts texts;  // filled by the caller
+
+ protected:
+  BOOL OnInitDialog() override;
+};
+
+class CGalleryInfoDlg : public CDialog {
+ public:
+  explicit CGalleryInfoDlg(CWnd* parent = nullptr);
+  const GalleryEntry* gallery = nullptr;  // the gallery node shown
+  std::int16_t sizeIndex = 1;             // 0 large, 1 medium, 2 small
+
+ protected:
+  BOOL OnInitDialog() override;
+};
