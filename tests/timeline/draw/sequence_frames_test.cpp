@@ -1,0 +1,121 @@
+// Frames of image-sequence clips as packed 24-bit pictures, from sequences the test writes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstring>
+#include <filesystem>
+
+#include "model/clip_file_info.h"
+#include "model/event_store.h"
+#include "platform/win/global_memory.h"
+#include "tests/model/event_chain_check.h"
+#include "timeline/draw/sequence_frames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SequenceFramesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("seqframes-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    list = MakeTestTimeline("V", 60000);
+    clip = AddTestClip(list, 1, 0, 5000, (folder / "seq0000.bmp").c_str());
+    clip->mediaType = kMediaImageSequence;
+  }
+  void TearDown() override {
+    FreeEventList(&list);
+    fs::remove_all(folder);
+  }
+  void Sequence(int files, QImage::Format format, const std::vector<QRgb>& colours) {
+    for (int i = 0; i < files; ++i) {
+      QImage image(8, 6, QImage::Format_RGB32);
+      image.fill(colours[static_cast<std::size_t>(i)]);
+      if (format == QImage::Format_Indexed8) image = image.convertToFormat(QImage::Format_Indexed8);
+      char name[32];
+      std::snprintf(name, sizeof(name), "seq%04d.bmp", i);
+      ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string()), "BMP"));
+    }
+    FillClipFileInfo(&clip->fileInfo, (folder / "seq0000.bmp").string());
+  }
+  void Header(int mode, int frames) {
+    auto* h = static_cast<ImageSequenceHeader*>(NewMediaHeader(clip, sizeof(ImageSequenceHeader)));
+    h->fieldMode = static_cast<WORD>(mode);
+    h->frameCount = static_cast<WORD>(frames);
+    h->framesPerSecond = 10;
+  }
+  // The colour of memory row `row`, column 0, of a packed 24-bit block; checks its header.
+  static QRgb RowColour(HGLOBAL block, int row, int* height) {
+    const auto* p = static_cast<const BYTE*>(GlobalLock(block));
+    BITMAPINFOHEADER info{};
+    std::memcpy(&info, p, sizeof(info));
+    *height = info.biHeight;
+    EXPECT_EQ(info.biBitCount, 24);
+    EXPECT_EQ(info.biSizeImage, ((info.biWidth * 3 + 3) & ~3) * std::abs(info.biHeight));
+    const BYTE* px = p + 40 + ((info.biWidth * 3 + 3) & ~3) * row;
+    const QRgb c = qRgb(px[2], px[1], px[0]);
+    GlobalUnlock(block);
+    return c;
+  }
+
+  fs::path folder;
+  TimelineEvent* list = nullptr;
+  TimelineEvent* clip = nullptr;
+};
+
+const std::vector<QRgb> kColours = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 255, 0)};
+
+TEST_F(SequenceFramesTest, OneFilePerFrameAt24And8Bits) {
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_Indexed8}) {
+    Sequence(3, format, kColours);
+    Header(0, 3);
+    struct Case {
+      int frame;
+      QRgb colour;
+    };
+    for (const Case& c : {Case{0, kColours[0]}, Case{1, kColours[1]}, Case{2, kColours[2]}, Case{7, kColours[2]}}) {
+      HGLOBAL block = LoadSequenceFrameDib(clip, c.frame);
+      ASSERT_NE(block, static_cast<HGLOBAL>(0)) << c.frame;
+      int height = 0;
+      EXPECT_EQ(RowColour(block, 0, &height), c.colour) << "frame " << c.frame;
+      EXPECT_EQ(height, 6);
+      GlobalFree(block);
+    }
+  }
+}
+
+TEST_F(SequenceFramesTest, FieldFilesAreWovenIntoFramesOfDoubleHeight) {
+  Sequence(4, QImage::Format_RGB32, kColours);
+  for (int mode : {3, 4}) {
+    Header(mode, 2);
+    struct Case {
+      int frame;
+      QRgb even, odd;  // memory rows 0 and 1: the frame's second file, then its first
+    };
+    for (const Case& c : {Case{0, kColours[1], kColours[0]}, Case{1, kColours[3], kColours[2]},
+                          Case{5, kColours[3], kColours[2]}}) {
+      HGLOBAL block = LoadSequenceFrameDib(clip, c.frame);
+      ASSERT_NE(block, static_cast<HGLOBAL>(0)) << mode << " " << c.frame;
+      int height = 0;
+      EXPECT_EQ(RowColour(block, 0, &height), c.even) << "mode " << mode << " frame " << c.frame;
+      EXPECT_EQ(RowColour(block, 1, &height), c.odd) << "mode " << mode << " frame " << c.frame;
+      EXPECT_EQ(std::abs(height), 12);
+      GlobalFree(block);
+    }
+  }
+}
+
+TEST_F(SequenceFramesTest, MissingFilesGiveNothing) {
+  Sequence(2, QImage::Format_RGB32, kColours);
+  Header(3, 2);  // needs four files
+  EXPECT_EQ(LoadSequenceFrameDib(clip, 1), static_cast<HGLOBAL>(0));
+  FreeMediaHeader(clip);
+  EXPECT_EQ(LoadSequenceFrameDib(clip, 0), static_cast<HGLOBAL>(0)) << "no header";
+  Header(0, 2);
+  fs::remove(folder / "seq0000.bmp");
+  EXPECT_EQ(LoadSequenceFrameDib(clip, 1), static_cast<HGLOBAL>(0)) << "first file gone";
+}
+
+}  // namespace
