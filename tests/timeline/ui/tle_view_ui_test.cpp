@@ -399,24 +399,44 @@ class CGalFrame : public CMDIChildWnd {
 
 namespace {
 
-TEST_F(TimelineViewUiTest, FileCloseCancelledAtTheSaveQuestionKeepsTheWindowAndTheFlag) {
+// A main MDI window with a timeline child frame (class CTestFrame) showing a view of doc.
+struct MdiTimeline {
   CWinApp winApp;
-  auto* main = new CMDIFrameWnd;
-  RECT r{0, 0, 1280, 900};
-  ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r));
-  winApp.m_pMainWnd = main;
+  CMDIFrameWnd* main = new CMDIFrameWnd;
+  CTestFrame* frame = nullptr;
+  CTLEView* view = nullptr;
+
+  // Opens the windows; false when one could not be made.
+  bool Open(CTestDoc* doc, const RECT& childRect, CMDIChildWnd* before = nullptr, const RECT* beforeRect = nullptr) {
+    RECT r{0, 0, 1280, 900};
+    if (!main->Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r)) return false;
+    winApp.m_pMainWnd = main;
+    if (before != nullptr && !before->Create("Untitled1.gy", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, beforeRect, main)) {
+      return false;
+    }
+    CCreateContext context;
+    context.m_pNewViewClass = CTLEView::RuntimeClass();
+    context.m_pCurrentDoc = doc;
+    frame = new CTestFrame;
+    if (!frame->Create("Untitled.tle", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &childRect, main, &context)) return false;
+    PumpWaitingMessages();
+    view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    return view != nullptr;
+  }
+  void Close() {
+    main->DestroyWindow();
+    PumpWaitingMessages();
+  }
+};
+
+TEST_F(TimelineViewUiTest, FileCloseCancelledAtTheSaveQuestionKeepsTheWindowAndTheFlag) {
   CTestDoc* doc = MakeDoc("VXVA");
   doc->SetTitle("Untitled.tle");
   doc->SetModifiedFlag(TRUE);
-  CCreateContext context;
-  context.m_pNewViewClass = CTLEView::RuntimeClass();
-  context.m_pCurrentDoc = doc;
-  auto* frame = new CTestFrame;
-  RECT childRect{0, 0, 800, 600};
-  ASSERT_TRUE(frame->Create("Untitled.tle", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &childRect, main, &context));
-  PumpWaitingMessages();
-  auto* view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-  ASSERT_NE(view, nullptr);
+  MdiTimeline windows;
+  ASSERT_TRUE(windows.Open(doc, RECT{0, 0, 800, 600}));
+  CTestFrame* frame = windows.frame;
+  CTLEView* view = windows.view;
   frame->SetActiveView(view);
   app->timelineOpen = 1;
   {
@@ -431,8 +451,7 @@ TEST_F(TimelineViewUiTest, FileCloseCancelledAtTheSaveQuestionKeepsTheWindowAndT
   EXPECT_EQ(app->timelineOpen, 1);
   EXPECT_EQ(app->currentTimelineView, view);
   doc->SetModifiedFlag(FALSE);
-  main->DestroyWindow();
-  PumpWaitingMessages();
+  windows.Close();
   EXPECT_EQ(app->timelineOpen, 0) << "cleared when the view is really destroyed";
 }
 
@@ -492,31 +511,19 @@ TEST_F(TimelineViewUiTest, EndingTransientFeedbackClosesAPreviewWhateverItsKindS
 namespace {
 
 TEST_F(TimelineViewUiTest, TakingTheFocusRepaintsTheGalleryFramesCaptions) {
-  CWinApp winApp;
-  auto* main = new CMDIFrameWnd;
-  RECT r{0, 0, 1280, 900};
-  ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r));
-  winApp.m_pMainWnd = main;
   auto* gallery = new CGalFrame;
-  RECT galleryRect{0, 0, 300, 200};
-  ASSERT_TRUE(gallery->Create("Untitled1.gy", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &galleryRect, main));
-  CTestDoc* doc = MakeDoc("VA");
-  CCreateContext context;
-  context.m_pNewViewClass = CTLEView::RuntimeClass();
-  context.m_pCurrentDoc = doc;
-  auto* frame = new CTestFrame;
-  RECT childRect{0, 200, 800, 700};
-  ASSERT_TRUE(frame->Create("Untitled.tle", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &childRect, main, &context));
-  PumpWaitingMessages();
-  auto* view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-  ASSERT_NE(view, nullptr);
+  const RECT galleryRect{0, 0, 300, 200};
+  MdiTimeline windows;
+  ASSERT_TRUE(windows.Open(MakeDoc("VA"), RECT{0, 200, 800, 700}, gallery, &galleryRect));
+  CMDIFrameWnd* main = windows.main;
+  CTestFrame* frame = windows.frame;
+  CTLEView* view = windows.view;
   main->MDIActivate(frame);
   PumpWaitingMessages();
   gallery->ncPaints = 0;
   view->SendMessage(WM_SETFOCUS, 0, 0);
   EXPECT_GE(gallery->ncPaints, 1);
-  main->DestroyWindow();
-  PumpWaitingMessages();
+  windows.Close();
 }
 
 }  // namespace
