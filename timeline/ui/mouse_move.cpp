@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "model/app_state.h"
+#include "model/gallery_drag.h"
 #include "model/selected_clip.h"
 #include "model/test_doc.h"
 #include "platform/framework/cursors.h"
 #include "platform/framework/messages.h"
+#include "platform/framework/system_metrics.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
 #include "timeline/draw/drag_feedback.h"
@@ -26,6 +28,8 @@ struct MoveGeometry {
   LONG rulerTop = 0;
   LONG rulerBottom = 0;
   LONG trackBottom = 0;
+  LONG lineBottom = 0;
+  RECT client{0, 0, 0, 0};
 };
 
 MoveGeometry GeometryOf(CTLEView* view, const CTestDoc* doc) {
@@ -40,6 +44,8 @@ MoveGeometry GeometryOf(CTLEView* view, const CTestDoc* doc) {
   const std::int64_t lineBottom =
       static_cast<std::int64_t>(g.rulerBottom) + GetTracksHeight(view) - view->vPixelOffset;
   g.trackBottom = static_cast<LONG>(std::min<std::int64_t>(lineBottom, client.bottom));
+  g.lineBottom = static_cast<LONG>(std::clamp<std::int64_t>(lineBottom, -32768, 32767));
+  g.client = client;
   return g;
 }
 
@@ -60,6 +66,116 @@ void ToggleTimeMarkerLine(CTLEView* view, const MoveGeometry& g, LONG x) {
   dc->SetROP2(oldRop);
   dc->SelectObject(oldPen);
   view->ReleaseDC(dc);
+}
+
+// Copies a bitmap of the view's to the point.
+void BlitBitmap(CDC* dc, int x, int y, const CBitmap& bitmap) {
+  if (bitmap.GetSafeHandle() == 0) return;
+  const SIZE size = bitmap.GetSize();
+  CDC memory;
+  if (!memory.CreateCompatibleDC(dc)) return;
+  CBitmap* old = memory.SelectObject(const_cast<CBitmap*>(&bitmap));
+  dc->BitBlt(x, y, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
+  memory.SelectObject(old);
+}
+
+// An inverted vertical line in the default pen.
+void InvertLine(CDC* dc, LONG x, LONG top, LONG bottom) {
+  const int oldRop = dc->SetROP2(R2_NOT);
+  dc->MoveTo(x, top);
+  dc->LineTo(x, bottom);
+  dc->SetROP2(oldRop);
+}
+
+std::int16_t Word16(LONG v) { return static_cast<std::int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
+
+// The scale thumb follows the cursor inside the header column.
+void MoveScaleThumb(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  SmallRect& r = view->drag.DragRect;
+  const SIZE size = view->bitmaps[kBmpScaleThumb].GetSize();
+  const SmallRect old = r;
+  const LONG width = r.right - r.left;
+  LONG left = std::max<LONG>(point.x - view->drag.GrabOffset[0], doc->margin + 1);
+  LONG right = left + width;
+  if (right > g.left) {
+    right = g.left;
+    left = g.left - 9;
+  }
+  r.left = Word16(left);
+  r.right = Word16(right);
+  CDC* dc = view->GetDC();
+  if (dc == nullptr) return;
+  CBrush grey;
+  grey.CreateSolidBrush(RGB(192, 192, 192));
+  CBrush* oldBrush = dc->SelectObject(&grey);
+  dc->PatBlt(old.left, old.top, size.cx, size.cy, PATCOPY);
+  dc->SelectObject(oldBrush);
+  BlitBitmap(dc, r.left, r.top, view->bitmaps[kBmpScaleThumb]);
+  view->ReleaseDC(dc);
+}
+
+// The snapshot mark, 5 pixels wide, kept between its limits, with its line down the tracks.
+void MoveSnapshotMark(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  TimelineDragData& d = view->drag;
+  const SmallRect old = d.DragRect;
+  LONG left = point.x - d.GrabOffset[0];
+  LONG right = left + 5;
+  if (left < d.DragLimitLeft + 1) {
+    left = d.DragLimitLeft + 1;
+    right = left + 5;
+  }
+  if (right > d.DragLimitRight - 5) {
+    right = d.DragLimitRight - 5;
+    left = right - 5;
+  }
+  d.DragRect.left = Word16(left);
+  d.DragRect.right = Word16(right);
+  CDC* dc = view->GetDC();
+  if (dc == nullptr) return;
+  dc->PatBlt(old.left, old.top, old.right - old.left, old.bottom - old.top, WHITENESS);
+  BlitBitmap(dc, d.DragRect.left, d.DragRect.top, view->bitmaps[kBmpSnapshotMark]);
+  const LONG top = doc->margin + doc->barHeight;
+  if (d.FirstFeedback != 0) {
+    d.FirstFeedback = 0;
+  } else {
+    InvertLine(dc, old.right - 1, top, g.lineBottom);
+  }
+  InvertLine(dc, d.DragRect.right - 1, top, g.lineBottom);
+  view->ReleaseDC(dc);
+}
+
+bool GalleryDragInProgress() {
+  const GalleryDragSource* source = CurrentGalleryDragSource();
+  return source != nullptr && source->IsDragArmed();
+}
+
+// A clip dragged past the view's edges scrolls the view from its timer; back inside it stops.
+void UpdateAutoScroll(CTLEView* view, CTestDoc* doc, const MoveGeometry& g, POINT point, bool buttonDown) {
+  if (!buttonDown || view->drags.ClipMoveDrag == 0) return;
+  const LONG rightEdge = g.client.right - GetSystemMetrics(SM_CXVSCROLL);
+  if (doc->dragOutside == 0) {
+    if (GalleryDragInProgress() || OtherView(view) != nullptr) return;
+    if (point.x >= g.left && point.x <= rightEdge) return;
+    doc->dragOutside = 1;
+    view->AutoScrollTicks = 0;
+    if (point.x < g.left + g.client.left) {
+      view->AutoScrollDirection = -1;
+    } else if (point.x > rightEdge) {
+      view->AutoScrollDirection = 1;
+    }
+    return;
+  }
+  if (point.x <= g.left || point.x >= rightEdge) return;
+  doc->dragOutside = 0;
+  view->AutoScrollDirection = 0;
+  if (SelectedClip* first = doc->selection) {
+    first->startTime = view->drag.DragEarliest;
+    first->endTime = view->drag.DragLatest;
+  }
+  if (view->drag.SplitPartnerDrag != 0) {
+    const std::int64_t middle = (static_cast<std::int64_t>(view->drag.DragEarliest) + view->drag.DragLatest) / 2;
+    view->drag.SplitMiddleX = doc->TimeToX(static_cast<LONG>(middle));
+  }
 }
 
 }  // namespace
@@ -105,5 +221,13 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
   App().currentTimelineView = this;
   for (SelectedClip* s = doc->selection; s != nullptr; s = s->next)
     if (s->markState != 0) s->markState = -1;
+
+  const bool inTimeArea = point.x > g.left && point.x < g.right;
+  if (drags.ScaleThumbDrag != 0 && buttonDown) {
+    MoveScaleThumb(this, doc, g, point);
+  } else if (drags.SnapshotDrag != 0 && buttonDown && inTimeArea) {
+    MoveSnapshotMark(this, doc, g, point);
+  }
+  UpdateAutoScroll(this, doc, g, point, buttonDown);
   CView::OnMouseMove(flags, point);
 }

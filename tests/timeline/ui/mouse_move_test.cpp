@@ -6,6 +6,7 @@
 #include "model/selected_clip.h"
 #include "platform/framework/cursors.h"
 #include "platform/framework/message_pump.h"
+#include "platform/framework/system_metrics.h"
 #include "tests/support/scripted_user.h"
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/draw/timeline_geometry.h"
@@ -127,6 +128,103 @@ TEST_F(MouseMoveTest, TheRulerCursorShowsOnlyNearTheCurrentTimeWithoutAPreviewRa
     EXPECT_EQ(GetCursor() == ruler, c.shown) << c.dx << " " << c.preview;
   }
   doc->previewRangeOn = 0;
+}
+
+TEST_F(MouseMoveTest, TheSnapshotMarkStaysBetweenItsLimitsAndItsLineComesAndGoes) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  const int y = doc->margin + doc->barHeight / 2;
+  // What the press records for a mark at x 300 grabbed at its left.
+  TimelineDragData& d = view->drag;
+  // The mark's picture lies one pixel inside the bar's frame.
+  const SIZE mark = view->bitmaps[kBmpSnapshotMark].GetSize();
+  const std::int16_t markTop = static_cast<std::int16_t>(doc->margin + 1);
+  d.DragRect = SmallRect{300, markTop, 305, static_cast<std::int16_t>(markTop + mark.cy)};
+  d.GrabOffset[0] = 0;
+  d.DragLimitLeft = 200;
+  d.DragLimitRight = 600;
+  d.FirstFeedback = 1;
+  view->drags.SnapshotDrag = 1;
+
+  user.MouseMove(view, POINT{350, y}, MK_LBUTTON);
+  EXPECT_EQ(d.FirstFeedback, 0);
+  const QImage atA = Backing(view);
+  user.MouseMove(view, POINT{450, y}, MK_LBUTTON);
+  EXPECT_EQ(d.DragRect.left, 450);
+  user.MouseMove(view, POINT{350, y}, MK_LBUTTON);
+  EXPECT_EQ(Backing(view), atA) << "back at A the view is as after the first move there";
+
+  struct Case {
+    LONG x;
+    int left;
+  } cases[] = {{100, 201}, {201, 201}, {590, 590}, {599, 590}};
+  for (const Case& c : cases) {
+    user.MouseMove(view, POINT{c.x, y}, MK_LBUTTON);
+    EXPECT_EQ(d.DragRect.left, c.left) << c.x;
+    EXPECT_EQ(d.DragRect.right - d.DragRect.left, 5) << c.x;
+  }
+  view->drags.SnapshotDrag = 0;
+}
+
+TEST_F(MouseMoveTest, TheScaleThumbStaysInTheHeaderColumn) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  TimelineDragData& d = view->drag;
+  const std::int16_t top = static_cast<std::int16_t>(doc->margin + doc->barHeight - 2);
+  d.DragRect = SmallRect{21, top, 31, static_cast<std::int16_t>(top + 10)};
+  d.GrabOffset[0] = 3;
+  view->drags.ScaleThumbDrag = 1;
+  struct Case {
+    LONG x;
+    int left, right;
+  } cases[] = {{30, 27, 37}, {2, doc->margin + 1, doc->margin + 11}, {200, TrackAreaLeft(doc) - 9, TrackAreaLeft(doc)}};
+  for (const Case& c : cases) {
+    user.MouseMove(view, POINT{c.x, top + 3}, MK_LBUTTON);
+    EXPECT_EQ(d.DragRect.left, c.left) << c.x;
+    EXPECT_EQ(d.DragRect.right, c.right) << c.x;
+  }
+  view->drags.ScaleThumbDrag = 0;
+}
+
+TEST_F(MouseMoveTest, AClipDraggedPastTheEdgeArmsAutoScrollOnlyWithOneView) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = OpenView(doc);
+  SelectedClip entry;
+  doc->selection = &entry;
+  view->drags.ClipMoveDrag = 1;
+  view->drag.DragEarliest = 3000;
+  view->drag.DragLatest = 5000;
+  view->AutoScrollTicks = 7;
+  const int y = TrackAreaTop(doc) + 10;
+  user.MouseMove(view, POINT{40, y}, MK_LBUTTON);
+  EXPECT_EQ(doc->dragOutside, 1);
+  EXPECT_EQ(view->AutoScrollDirection, -1);
+  EXPECT_EQ(view->AutoScrollTicks, 0);
+  user.MouseMove(view, POINT{400, y}, MK_LBUTTON);
+  EXPECT_EQ(doc->dragOutside, 0);
+  EXPECT_EQ(view->AutoScrollDirection, 0);
+  EXPECT_EQ(entry.startTime, 3000);
+  EXPECT_EQ(entry.endTime, 5000);
+  RECT client;
+  view->GetClientRect(&client);
+  // Right of the client less a scroll-bar arrow (sent to the window: the pointer is not needed).
+  view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MakePointParam(client.right - GetSystemMetrics(SM_CXVSCROLL) + 1, y));
+  EXPECT_EQ(view->AutoScrollDirection, 1);
+  EXPECT_EQ(doc->dragOutside, 1);
+  user.MouseMove(view, POINT{400, y}, MK_LBUTTON);
+  // Without the button nothing is armed.
+  user.MouseMove(view, POINT{40, y});
+  EXPECT_EQ(doc->dragOutside, 0);
+
+  // A second view on the document: never armed.
+  CTLEView* second = OpenView(doc);
+  ASSERT_EQ(OtherView(view), second);
+  user.MouseMove(view, POINT{40, y}, MK_LBUTTON);
+  EXPECT_EQ(doc->dragOutside, 0);
+  view->drags.ClipMoveDrag = 0;
+  doc->selection = nullptr;
 }
 
 }  // namespace
