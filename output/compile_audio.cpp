@@ -13,7 +13,8 @@ CompileOutputs MovieAudioOutputs() {
     return RunMovieAudioPass(c.dlg, c.audioStream, c.listHead, *c.settings, until) != -1;
   };
   o.interleave = [](NormalCompile& c) {
-    return InterleaveMovie(&c.dlg, c.tempAviPath, c.dlg.OutputPath, *c.settings) == 0;
+    return InterleaveMovie(&c.dlg, c.tempAviPath, c.dlg.OutputPath, *c.settings,
+                           NormalCompile::Renderer().interleaveReadsStreamInfo) == 0;
   };
   return o;
 }

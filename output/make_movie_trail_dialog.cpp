@@ -29,6 +29,12 @@ CompileRenderer TrailRenderer(CMakeMovieTrailDlg& dlg) {
   CompileRenderer timeline = TimelineRenderer();
   CompileRenderer r = timeline;
   r.memoryNeeded = nullptr;  // this compile asks no memory question
+  r.watchFreeMemory = false;
+  r.interleaveReadsStreamInfo = true;
+  r.compressed8WriteFailed = "Error writing frames.You may have run out of disk space!";
+  // The optimized palette's pass gets the working buffers' memory; they are made again after it.
+  r.beforePalette = [&dlg](NormalCompile&) { dlg.FreeTrailBuffers(); };
+  r.resumeAfterPalette = [&dlg](NormalCompile&) { return dlg.CreateTrailBuffers(); };
   r.prepare = [&dlg](NormalCompile& c) { return dlg.BeginCompile(c); };
   r.afterPalette = [&dlg, timeline](NormalCompile& c) {
     if (timeline.afterPalette) timeline.afterPalette(c);

@@ -1,6 +1,7 @@
 #include "output/movie_audio.h"
 
 #include <utility>
+#include <vector>
 
 #include "model/app_state.h"
 #include "model/output_settings.h"
@@ -102,7 +103,8 @@ bool InterleaveCopiesVideo(SHORT dataRate, DWORD maxBytesPerSec) {
 
 InterleaveSave SetInterleaveSave(InterleaveSave save) { return std::exchange(SaveHook(), std::move(save)); }
 
-int InterleaveMovie(CWnd* dialog, const std::string& tempPath, const std::string& outputPath, const OutputSettings& s) {
+int InterleaveMovie(CWnd* dialog, const std::string& tempPath, const std::string& outputPath, const OutputSettings& s,
+                    bool readStreamInfo) {
   ShowStatus(dialog, "Interleaving Video/Audio...");
   PAVIFILE file = nullptr;
   PAVISTREAM video = nullptr, audio = nullptr;
@@ -136,6 +138,21 @@ int InterleaveMovie(CWnd* dialog, const std::string& tempPath, const std::string
   if (AVIFileGetStream(file, &audio, streamtypeAUDIO, 0) != AVIERR_OK) {
     audio = nullptr;
     return fail("Error get audio stream pointer!");
+  }
+  if (readStreamInfo) {
+    AVISTREAMINFO videoInfo, audioInfo;
+    if (AVIStreamInfo(video, &videoInfo, sizeof videoInfo) != AVIERR_OK ||
+        AVIStreamInfo(audio, &audioInfo, sizeof audioInfo) != AVIERR_OK) {
+      return fail("Error read stream information!");
+    }
+    LONG videoFormatSize = 0;
+    if (AVIStreamReadFormat(video, 0, nullptr, &videoFormatSize) != AVIERR_OK || videoFormatSize <= 0) {
+      return fail("Error read video stream format information!");
+    }
+    std::vector<BYTE> videoFormat(static_cast<std::size_t>(videoFormatSize));
+    if (AVIStreamReadFormat(video, 0, videoFormat.data(), &videoFormatSize) != AVIERR_OK) {
+      return fail("Error read video stream format information!");
+    }
   }
   LONG formatSize = 0;
   PCMWAVEFORMAT format;
@@ -189,7 +206,8 @@ void AddMovieAudioOutputs(CompileOutputs& outputs) {
     return RunMovieAudioPass(c.dlg, c.audioStream, c.listHead, *c.settings, until) >= 0;
   };
   outputs.interleave = [](NormalCompile& c) {
-    return InterleaveMovie(&c.dlg, c.tempAviPath, c.dlg.OutputPath, *c.settings) == 0;
+    return InterleaveMovie(&c.dlg, c.tempAviPath, c.dlg.OutputPath, *c.settings,
+                           NormalCompile::Renderer().interleaveReadsStreamInfo) == 0;
   };
 }
 

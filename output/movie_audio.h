@@ -54,7 +54,9 @@ bool InterleaveCopiesVideo(SHORT dataRate, DWORD maxBytesPerSec);
 // file is in place and the temporary movie deleted. On a failure, -1 after its message: the
 // temporary movie becomes outputPath only when no file of that name exists, else it is deleted and
 // the existing file stays.
-int InterleaveMovie(CWnd* dialog, const std::string& tempPath, const std::string& outputPath, const OutputSettings& s);
+// With readStreamInfo, both streams' information and the video stream's format are read first.
+int InterleaveMovie(CWnd* dialog, const std::string& tempPath, const std::string& outputPath, const OutputSettings& s,
+                    bool readStreamInfo = false);
 
 // The AVI output's audio as the normal compile's hooks: the format check and the stream at set-up,
 // the pass after the frames and the interleave (CompileOutputs of output/normal_compile.h).

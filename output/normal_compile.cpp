@@ -363,6 +363,7 @@ bool NormalCompile::SetUpAvi() {
       Fail("Not enough memeory!", MB_ICONSTOP);
       return false;
     }
+    if (paletteKind == 4 && renderer().beforePalette) renderer().beforePalette(*this);
     PaletteSteps steps;
     steps.render = [this](LONG t, HGLOBAL frame) {
       SHORT w = 0, h = 0;
@@ -390,6 +391,10 @@ bool NormalCompile::SetUpAvi() {
       return false;
     }
     if (renderer().afterPalette) renderer().afterPalette(*this);
+    if (paletteKind == 4 && renderer().resumeAfterPalette && !renderer().resumeAfterPalette(*this)) {
+      Fail(nullptr, 0);
+      return false;
+    }
   }
 
   HGLOBAL input = outputBits == 8 ? frame8 : frame24;
@@ -562,7 +567,10 @@ bool NormalCompile::WriteCompressed(bool key) {
     return false;
   }
   if (!written) {
-    FailKeepingPartial(kWriteFailed, MB_ICONSTOP);
+    const char* text = outputBits == 8 && renderer().compressed8WriteFailed != nullptr
+                           ? renderer().compressed8WriteFailed
+                           : kWriteFailed;
+    FailKeepingPartial(text, MB_ICONSTOP);
     return false;
   }
   // The key frame the renderer asked for is written.
@@ -663,7 +671,7 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
       return FramesEnd::Stopped;
     }
     const DWORD free = FreeMemory();
-    if (free <= kLowMemoryBytes) {
+    if (renderer().watchFreeMemory && free <= kLowMemoryBytes) {
       AfxMessageBox("Not enough memory to continue!", MB_ICONSTOP);
       dlg.DrawCompileProgress(dlg.RangeEnd);
       framesDone = k;
@@ -745,6 +753,8 @@ void NormalCompile::CloseSources() {
 }
 
 DWORD NormalCompile::FreeMemoryNow() { return FreeMemory(); }
+
+const CompileRenderer& NormalCompile::Renderer() { return renderer(); }
 
 int NormalCompile::Complete() {
   Trace("End compilation", 31, "Topic 3, Level 1");

@@ -62,6 +62,16 @@ struct CompileRenderer {
   std::function<void(NormalCompile&)> afterPalette;
   std::function<void(NormalCompile&)> closeSources;
   std::function<void(NormalCompile&)> end;
+  // Around the optimized palette's pass of an AVI compile: before it (working memory given back),
+  // after it (taken again; false after its message ends the compile with -1).
+  std::function<void(NormalCompile&)> beforePalette;
+  std::function<bool(NormalCompile&)> resumeAfterPalette;
+  // The per-frame free-memory watch of the frames loop.
+  bool watchFreeMemory = true;
+  // The interleaving also reads both streams' information and the video stream's format.
+  bool interleaveReadsStreamInfo = false;
+  // The text of a failed write of a compressed 8-bit frame (empty: the usual text).
+  const char* compressed8WriteFailed = nullptr;
 };
 // Installs the renderer the compiles use; returns the one it replaces. At start the compiles use
 // TimelineRenderer().
@@ -177,6 +187,8 @@ class NormalCompile {
   void CloseSources();
   // The free-memory figure the compile watches.
   static DWORD FreeMemoryNow();
+  // The renderer installed for the compiles.
+  static const CompileRenderer& Renderer();
 
  private:
   int RunInside();

@@ -438,3 +438,21 @@ TEST_F(TrailCompileTest, APaintDuringTheFramesRedrawsTheFrameAndTheBlueBar) {
 }
 
 }  // namespace
+
+// The normal compile stops at low free memory after a frame; this one renders on, and its optimized
+// palette's pass gives the working buffers back and makes them again (the trail starting afresh).
+TEST_F(TrailCompileTest, LowFreeMemoryDoesNotStopTheFrames) {
+  Stills();
+  SetCompileFreeMemory([] { return DWORD{2000000}; });
+  for (WORD bits : {24, 83}) {
+    SCOPED_TRACE(bits);
+    app->makeMovie.VBitsPerPixel = bits;
+    const std::string out = dir.file("low.avi");
+    const std::size_t live = memtest::LiveBlocks();
+    ASSERT_EQ(TrailCompile(0, 1200, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(18, out)); }), 1);
+    EXPECT_EQ(memtest::LiveBlocks(), live);
+    if (HavePeers()) {
+      EXPECT_EQ(Probe(out).substr(Probe(out).rfind(',') + 1), "18");
+    }
+  }
+}
