@@ -19,6 +19,16 @@ void QuietLibavLog() {
 
 Scaler::~Scaler() { sws_freeContext(ctx_); }
 
+SwsContext* Scaler::Context(int width, int height, AVPixelFormat from, int outWidth, int outHeight, AVPixelFormat to,
+                            int flags) {
+  const Key key{width, height, outWidth, outHeight, flags, from, to};
+  if (ctx_ != nullptr && key == key_) return ctx_;
+  sws_freeContext(ctx_);
+  ctx_ = sws_getContext(width, height, from, outWidth, outHeight, to, flags, nullptr, nullptr, nullptr);
+  key_ = ctx_ != nullptr ? key : Key{};
+  return ctx_;
+}
+
 bool Scaler::ToDib24(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int width,
                      int height, BYTE* out, LONG outWidth, LONG outHeight) {
   if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return false;
@@ -33,12 +43,12 @@ bool Scaler::ToDib24(const std::uint8_t* const planes[4], const int strides[4], 
   // The full-range ("J") formats go to libswscale as they are: it knows their range.
   const AVPixelFormat plain = format;
   const int flags = (width == outWidth && height == outHeight) ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
-  ctx_ = sws_getCachedContext(ctx_, width, height, plain, static_cast<int>(outWidth), static_cast<int>(outHeight),
-                              AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
-  if (ctx_ == nullptr) return false;
+  SwsContext* ctx =
+      Context(width, height, plain, static_cast<int>(outWidth), static_cast<int>(outHeight), AV_PIX_FMT_BGR24, flags);
+  if (ctx == nullptr) return false;
   std::uint8_t* dst[4] = {out + static_cast<std::size_t>(outHeight - 1) * row, nullptr, nullptr, nullptr};
   int dstStride[4] = {-static_cast<int>(row), 0, 0, 0};
-  return sws_scale(ctx_, planes, strides, 0, height, dst, dstStride) == static_cast<int>(outHeight);
+  return sws_scale(ctx, planes, strides, 0, height, dst, dstStride) == static_cast<int>(outHeight);
 }
 
 bool Scaler::FromDib24(const BYTE* rows, LONG width, LONG height, std::uint8_t* const planes[4], const int strides[4],
@@ -46,13 +56,12 @@ bool Scaler::FromDib24(const BYTE* rows, LONG width, LONG height, std::uint8_t* 
   if (width <= 0 || height <= 0) return false;
   const DWORD row = DibRowBytes(width, 24);
   const AVPixelFormat plain = format;
-  ctx_ = sws_getCachedContext(ctx_, static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGR24,
-                              static_cast<int>(width), static_cast<int>(height), plain, SWS_BICUBIC, nullptr, nullptr,
-                              nullptr);
-  if (ctx_ == nullptr) return false;
+  SwsContext* ctx = Context(static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_BGR24,
+                            static_cast<int>(width), static_cast<int>(height), plain, SWS_BICUBIC);
+  if (ctx == nullptr) return false;
   const std::uint8_t* src[4] = {rows + static_cast<std::size_t>(height - 1) * row, nullptr, nullptr, nullptr};
   int srcStride[4] = {-static_cast<int>(row), 0, 0, 0};
-  return sws_scale(ctx_, src, srcStride, 0, static_cast<int>(height), planes, strides) == static_cast<int>(height);
+  return sws_scale(ctx, src, srcStride, 0, static_cast<int>(height), planes, strides) == static_cast<int>(height);
 }
 
 }  // namespace vfwcodec

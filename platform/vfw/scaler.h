@@ -30,7 +30,19 @@ class Scaler {
                  AVPixelFormat format);
 
  private:
+  // The context for this conversion, made again only when the conversion changes. Kept by our own
+  // key: libswscale's cached-context call compares against the formats it rewrote for the
+  // full-range kinds, so it would rebuild the context for every frame of those.
+  SwsContext* Context(int width, int height, AVPixelFormat from, int outWidth, int outHeight, AVPixelFormat to,
+                      int flags);
+
+  struct Key {
+    int width = 0, height = 0, outWidth = 0, outHeight = 0, flags = 0;
+    AVPixelFormat from = AV_PIX_FMT_NONE, to = AV_PIX_FMT_NONE;
+    bool operator==(const Key&) const = default;
+  };
   SwsContext* ctx_ = nullptr;
+  Key key_;
 };
 
 // Quiets libav's own log output (once).
