@@ -146,7 +146,9 @@ void Blit(const Surface& dst, int dx, int dy, int dw, int dh, const QImage* src,
   int fromX = SX, fromY = SY, fromW = SW, fromH = SH;
   const bool stretched = DW != SW || DH != SH;
   if (scaling == Scaling::Smooth && stretched) {
-    QImage part = src->copy(SX, SY, SW, SH).convertToFormat(QImage::Format_RGB32);
+    // A source used whole is shared, not copied, on its way to the scaler.
+    const bool whole = SX == 0 && SY == 0 && SW == src->width() && SH == src->height();
+    QImage part = (whole ? *src : src->copy(SX, SY, SW, SH)).convertToFormat(QImage::Format_RGB32);
     local = part.scaled(DW, DH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (local.format() != QImage::Format_RGB32) local = local.convertToFormat(QImage::Format_RGB32);
     from = &local;

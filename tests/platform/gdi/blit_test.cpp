@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/gdi/raster.h"
 #include "tests/platform/gdi/pixels.h"
 
 namespace {
@@ -171,6 +172,38 @@ TEST(Blits, MonochromeMasksFollowTheBackgroundAndTextColours) {
   EXPECT_EQ(screen.At(1, 0), red);
   EXPECT_EQ(screen.At(2, 0), bg);
   maskDc.SelectObject(old);
+}
+
+}  // namespace
+
+namespace {
+
+// A smoothed stretch of a whole picture gives what the same picture gives as a part of a larger one.
+TEST(Blits, SmoothStretchOfAWholePictureEqualsThatOfThePart) {
+  QImage whole(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) whole.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 0xFF));
+  }
+  QImage larger(50, 36, QImage::Format_RGB32);
+  larger.fill(qRgb(255, 0, 255));
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) larger.setPixel(x + 7, y + 3, whole.pixel(x, y));
+  }
+  const struct {
+    int w, h;
+  } sizes[] = {{10, 7}, {80, 60}, {40, 15}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    QImage a(size.w, size.h, QImage::Format_RGB32), b(size.w, size.h, QImage::Format_RGB32);
+    a.fill(0);
+    b.fill(0);
+    raster::Blit(raster::Surface(&a, {a.rect()}), 0, 0, size.w, size.h, &whole, 0, 0, 40, 30, 0xCC, raster::Fill{},
+                 raster::Scaling::Smooth);
+    raster::Blit(raster::Surface(&b, {b.rect()}), 0, 0, size.w, size.h, &larger, 7, 3, 40, 30, 0xCC, raster::Fill{},
+                 raster::Scaling::Smooth);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a.pixel(size.w - 1, size.h - 1), qRgb(255, 0, 255));
+  }
 }
 
 }  // namespace
