@@ -531,35 +531,38 @@ bool NormalCompile::WriteBlock(const void* data, LONG bytes, DWORD flags) {
   return true;
 }
 
-bool NormalCompile::WriteCompressed(bool key) {
+NormalCompile::Compression NormalCompile::Compress(bool key) {
   HGLOBAL input = outputBits == 8 ? frame8 : frame24;
   const DWORD pixelsAt = outputBits == 8 ? kPalFrameHeaderBytes : 40;
-  bool compressed = false;
+  GlobalLockGuard in(input), out(outputBlock), prev(dlg.PreviousFrame);
+  auto* outFormat = out.as<BITMAPINFOHEADER>();
+  BYTE* outData = out.as<BYTE>() + formatSize;
+  const auto compress = [&](bool asKey) {
+    const auto* prevHeader = asKey ? nullptr : prev.as<BITMAPINFOHEADER>();
+    const BYTE* prevBits = asKey ? nullptr : prev.as<BYTE>() + pixelsAt;
+    const DWORD frameSize = outputBits == 8 && asKey ? maxFrameSize : 0;
+    DWORD chunk = 0, outFlags = 0;
+    return ICCompress(compressor, asKey ? ICCOMPRESS_KEYFRAME : 0, outFormat, outData, in.as<BITMAPINFOHEADER>(),
+                      in.as<BYTE>() + pixelsAt, &chunk, &outFlags, frameIndex, frameSize, VQuality, prevHeader,
+                      prevBits);
+  };
+  Compression c{compress(key), key};
+  // A delta frame that failed is made again as a key frame, so nothing stale is written.
+  if (c.result != ICERR_OK && outputBits == 24 && !key) c = Compression{compress(true), true};
+  return c;
+}
+
+bool NormalCompile::WriteCompressed(bool key, std::future<Compression>* pending) {
+  const Compression c = pending != nullptr ? pending->get() : Compress(key);
+  key = c.key;
+  const bool compressed = c.result == ICERR_OK;
   bool written = false;
-  {
+  if (compressed) {
+    HGLOBAL input = outputBits == 8 ? frame8 : frame24;
     GlobalLockGuard in(input), out(outputBlock), prev(dlg.PreviousFrame);
-    auto* outFormat = out.as<BITMAPINFOHEADER>();
-    BYTE* outData = out.as<BYTE>() + formatSize;
-    const auto compress = [&](bool asKey) {
-      const auto* prevHeader = asKey ? nullptr : prev.as<BITMAPINFOHEADER>();
-      const BYTE* prevBits = asKey ? nullptr : prev.as<BYTE>() + pixelsAt;
-      const DWORD frameSize = outputBits == 8 && asKey ? maxFrameSize : 0;
-      DWORD chunk = 0, outFlags = 0;
-      return ICCompress(compressor, asKey ? ICCOMPRESS_KEYFRAME : 0, outFormat, outData, in.as<BITMAPINFOHEADER>(),
-                        in.as<BYTE>() + pixelsAt, &chunk, &outFlags, frameIndex, frameSize, VQuality, prevHeader,
-                        prevBits);
-    };
-    DWORD result = compress(key);
-    // A delta frame that failed is made again as a key frame, so nothing stale is written.
-    if (result != ICERR_OK && outputBits == 24 && !key) {
-      key = true;
-      result = compress(true);
-    }
-    compressed = result == ICERR_OK;
-    if (compressed) {
-      std::memcpy(prev.get(), in.get(), std::min(GlobalSize(input), GlobalSize(dlg.PreviousFrame)));
-      written = WriteBlock(outData, static_cast<LONG>(outFormat->biSizeImage), key ? AVIIF_KEYFRAME : 0);
-    }
+    std::memcpy(prev.get(), in.get(), std::min(GlobalSize(input), GlobalSize(dlg.PreviousFrame)));
+    written = WriteBlock(out.as<BYTE>() + formatSize, static_cast<LONG>(out.as<BITMAPINFOHEADER>()->biSizeImage),
+                         key ? AVIIF_KEYFRAME : 0);
   }
   if (!compressed) {
     AfxMessageBox("Fail to compress image!", MB_OK);
@@ -591,11 +594,16 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
       return FramesEnd::Failed;
     }
     if (r.forceKeyFrame) forceKeyFrame = true;
+    const bool key = (VKeyFrame > 0 ? k % VKeyFrame == 0 : k == 0) || forceKeyFrame;
+    // A 24-bit frame is compressed while its preview is drawn; both only read it.
+    std::future<Compression> compressing;
     if (outputBits == 24 && r.outcome != 1) {
+      if (r.outcome == 0 && compressor != nullptr && dlg.PaintDC != nullptr) {
+        compressing = std::async(std::launch::async, [this, key] { return Compress(key); });
+      }
       GlobalLockGuard f(frame24);
       DrawPreview(f.as<BITMAPINFOHEADER>(), DDF_SAME_DRAW);
     }
-    const bool key = (VKeyFrame > 0 ? k % VKeyFrame == 0 : k == 0) || forceKeyFrame;
     if (r.outcome == 0) {
       if (outputBits == 8) {
         GlobalLockGuard f8(frame8), f24(frame24);
@@ -603,7 +611,7 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
         DrawPreview(f8.as<BITMAPINFOHEADER>(), DDF_HALFTONE);
       }
       if (compressor != nullptr) {
-        if (!WriteCompressed(key)) return FramesEnd::Failed;
+        if (!WriteCompressed(key, compressing.valid() ? &compressing : nullptr)) return FramesEnd::Failed;
       } else {
         HGLOBAL input = outputBits == 8 ? frame8 : frame24;
         const DWORD pixelsAt = outputBits == 8 ? kPalFrameHeaderBytes : 40;

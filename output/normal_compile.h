@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,7 +198,16 @@ class NormalCompile {
   bool SetUpAvi();
   enum class FramesEnd { Done, Stopped, LowMemory, Failed, Discarded };
   FramesEnd WriteFrames();
-  bool WriteCompressed(bool key);
+  // The compression of the frame in frame24 or frame8: the compressor's result, and whether the
+  // frame was made a key frame (a delta frame that failed is made again as one). Touches only the
+  // compressor and the frame blocks, so it may run beside the preview's drawing.
+  struct Compression {
+    DWORD result = ICERR_OK;
+    bool key = false;
+  };
+  Compression Compress(bool key);
+  // Writes the compressed frame; pending, when given, is its compression already under way.
+  bool WriteCompressed(bool key, std::future<Compression>* pending = nullptr);
   bool WriteBlock(const void* data, LONG bytes, DWORD flags);
   void ShowCopiedPicture();
   // A failed AVI compile: the frames so far go to OutputPath only when no file of that name is
