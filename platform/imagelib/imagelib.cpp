@@ -229,6 +229,11 @@ IMGHANDLE ImgFromDib(const void* packedDib, std::size_t bytes) {
   for (int y = 0; y < p->height; ++y) {
     const std::uint8_t* src = rows + stride * static_cast<std::size_t>(bottomUp ? p->height - 1 - y : y);
     std::uint8_t* dst = p->pixels.data() + p->RowBytes() * static_cast<std::size_t>(y);
+    if (bits == 24) {
+      // Rows of the same layout are copied whole.
+      std::memcpy(dst, src, p->RowBytes());
+      continue;
+    }
     for (int x = 0; x < p->width; ++x) {
       switch (bits) {
         case 1: dst[x] = static_cast<std::uint8_t>((src[x >> 3] >> (7 - (x & 7))) & 1); break;
