@@ -4,6 +4,7 @@
 
 #include "model/app_state.h"
 #include "model/gallery_drag.h"
+#include "model/time_code.h"
 #include "model/selected_clip.h"
 #include "model/test_doc.h"
 #include "platform/framework/cursors.h"
@@ -14,11 +15,16 @@
 #include "timeline/draw/drag_feedback.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/view_hooks.h"
 #include "timeline/ui/time_tips.h"
 
 namespace {
 
 constexpr UINT kRulerCursor = 182;
+constexpr UINT kMovieRangeCursor = 286;
+constexpr UINT kIntermediateCursor = 287;
+constexpr UINT kGapCursor = 290;
+constexpr COLORREF kMovieRangeColor = RGB(255, 255, 0);
 
 // Where the handler looks: the track area's left end, the right end of what is drawn, the
 // ruler band and the bottom of the track rows on the view.
@@ -53,12 +59,13 @@ void SetViewCursor(CTLEView* view, UINT id) {
   if (HCURSOR c = view->Cursor(id)) SetCursor(c);
 }
 
-// The current-time line of a time-marker drag, drawn in an inverting pen.
-void ToggleTimeMarkerLine(CTLEView* view, const MoveGeometry& g, LONG x) {
+// A line from the ruler's top to the track bottom in an inverting pen of the colour (the
+// current-time line of a time-marker drag, the gap tool's line).
+void ToggleRulerLine(CTLEView* view, const MoveGeometry& g, LONG x, COLORREF color) {
   CDC* dc = view->GetDC();
   if (dc == nullptr) return;
   CPen red;
-  red.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  red.CreatePen(PS_SOLID, 1, color);
   CPen* oldPen = dc->SelectObject(&red);
   const int oldRop = dc->SetROP2(R2_NOTXORPEN);
   dc->MoveTo(x, g.rulerTop);
@@ -144,6 +151,110 @@ void MoveSnapshotMark(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g
   view->ReleaseDC(dc);
 }
 
+// The floating tip at a view point, in text mode; skipped without the toolbar's tip window.
+void ShowTextTip(CTLEView* view, POINT at, const char* text) {
+  const TimelineDrawHooks& hooks = DrawHooks();
+  if (hooks.showTipWindow == nullptr) return;
+  InvalidateTipWindowArea(view);
+  view->ClientToScreen(&at);
+  hooks.showTipWindow(at, text, 0);
+  if (hooks.invalidateTipWindow != nullptr) hooks.invalidateTipWindow();
+  if (hooks.updateTipWindow != nullptr) hooks.updateTipWindow();
+}
+
+std::string TimeTipText(const CTestDoc* doc, const char* label, LONG viewX) {
+  char code[kTimeCodeTextBytes];
+  MsToTimeCodeText(static_cast<std::int32_t>(doc->XToTime(viewX + doc->scrollOffset)),
+                   static_cast<std::int16_t>(doc->timeBase), code);
+  return std::string(label) + code;
+}
+
+// A movie range mark moved along the third bar: the strip it uncovered gets the colour of what
+// lies there, the mark's bitmap goes to its new place and its line follows down the tracks.
+void MoveMovieMark(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, const SmallRect& old, bool startMark) {
+  TimelineDragData& d = view->drag;
+  if (old.left <= g.left || d.DragRect.left <= g.left) return;
+  CDC* dc = view->GetDC();
+  if (dc == nullptr) return;
+  const bool movedRight = d.DragRect.left > old.left;
+  // Outside the range the bar is white, inside it the range colour.
+  const bool inside = startMark ? !movedRight : movedRight;
+  const LONG from = movedRight ? old.left : std::max<LONG>(d.DragRect.right, old.left);
+  const LONG to = movedRight ? std::min<LONG>(d.DragRect.left, old.right) : old.right;
+  if (to > from) {
+    if (inside) {
+      CBrush brush;
+      brush.CreateSolidBrush(kMovieRangeColor);
+      CBrush* oldBrush = dc->SelectObject(&brush);
+      dc->PatBlt(from, old.top, to - from, old.bottom - old.top, PATCOPY);
+      dc->SelectObject(oldBrush);
+    } else {
+      dc->PatBlt(from, old.top, to - from, old.bottom - old.top, WHITENESS);
+    }
+  }
+  BlitBitmap(dc, d.DragRect.left, d.DragRect.top, view->bitmaps[startMark ? kBmpPlayIn : kBmpPlayOut]);
+  const LONG oldX = startMark ? old.left : old.right - 1;
+  const LONG newX = startMark ? d.DragRect.left : d.DragRect.right - 1;
+  const LONG top = doc->margin + 3 * doc->barHeight;
+  if (d.FirstFeedback != 0) {
+    d.FirstFeedback = 0;
+  } else {
+    InvertLine(dc, oldX, top, g.lineBottom);
+  }
+  InvertLine(dc, newX, top, g.lineBottom);
+  view->ReleaseDC(dc);
+}
+
+void DragMovieStart(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  TimelineDragData& d = view->drag;
+  const SmallRect old = d.DragRect;
+  const LONG width = old.right - old.left;
+  LONG left = std::min<LONG>(point.x - d.GrabOffset[0], doc->TimeToX(doc->playOut) - 10);
+  left = std::max<LONG>(left, g.left);
+  d.DragRect.left = Word16(left);
+  d.DragRect.right = Word16(left + width);
+  MoveMovieMark(view, doc, g, old, true);
+  const std::string tip = TimeTipText(doc, "Starting Time: ", d.DragRect.left);
+  ShowTextTip(view, POINT{point.x, doc->margin + doc->barHeight - 16}, tip.c_str());
+}
+
+void DragMovieEnd(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  TimelineDragData& d = view->drag;
+  const SmallRect old = d.DragRect;
+  const LONG width = old.right - old.left;
+  LONG left = std::max<LONG>(point.x - d.GrabOffset[0], doc->TimeToX(doc->playIn) + 5);
+  left = std::max<LONG>(left, g.left);
+  LONG right = left + width;
+  const LONG end = static_cast<LONG>(
+      std::min<std::int64_t>(32767, static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset));
+  if (right > end) {
+    right = end;
+    left = right - 5;
+  }
+  d.DragRect.left = Word16(left);
+  d.DragRect.right = Word16(right);
+  MoveMovieMark(view, doc, g, old, false);
+  const std::string tip = TimeTipText(doc, "Ending Time: ", d.DragRect.right);
+  ShowTextTip(view, POINT{point.x, doc->margin + 2 * (doc->barHeight - 8)}, tip.c_str());
+}
+
+// The outline of the intermediate clip being drawn along its row.
+void DragIntermediateClip(CTLEView* view, const CTestDoc* doc, POINT point) {
+  TimelineDragData& d = view->drag;
+  const LONG x = static_cast<LONG>(std::min<std::int64_t>(
+      {static_cast<std::int64_t>(point.x), static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset, 32767}));
+  CDC* dc = view->GetDC();
+  if (dc == nullptr) return;
+  const int oldRop = dc->SetROP2(R2_NOT);
+  HGDIOBJ oldBrush = dc->SelectObject(GetStockObject(NULL_BRUSH));
+  dc->Rectangle(d.AnchorX, d.IntermediateRowTop + 2, d.IntermediateCurrentX, d.IntermediateRowBottom - 1);
+  dc->Rectangle(d.AnchorX, d.IntermediateRowTop + 2, x, d.IntermediateRowBottom - 1);
+  d.IntermediateCurrentX = Word16(x);
+  dc->SelectObject(oldBrush);
+  dc->SetROP2(oldRop);
+  view->ReleaseDC(dc);
+}
+
 bool GalleryDragInProgress() {
   const GalleryDragSource* source = CurrentGalleryDragSource();
   return source != nullptr && source->IsDragArmed();
@@ -199,11 +310,11 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
   if (inRuler && buttonDown && drags.ClipMoveDrag == 0) {
     if (drags.TimeMarkerDrag != 0) {
       SetViewCursor(this, kRulerCursor);
-      ToggleTimeMarkerLine(this, g, drag.TimeMarkerX);
+      ToggleRulerLine(this, g, drag.TimeMarkerX, RGB(255, 0, 0));
       const LONG maxX = static_cast<LONG>(
           std::min<std::int64_t>(32767, static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset + 1));
       drag.TimeMarkerX = static_cast<std::int16_t>(std::clamp<LONG>(point.x, g.left + 1, std::max(g.left + 1, maxX)));
-      ToggleTimeMarkerLine(this, g, drag.TimeMarkerX);
+      ToggleRulerLine(this, g, drag.TimeMarkerX, RGB(255, 0, 0));
       return;
     }
     if (drags.RangeSelectDrag != 0) {
@@ -216,6 +327,17 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
       return;
     }
   }
+  if (tools.GapTool != 0 && drags.ClipMoveDrag == 0) {
+    SetViewCursor(this, kGapCursor);
+    if (drag.FirstFeedback != 0) {
+      drag.FirstFeedback = 0;
+    } else {
+      ToggleRulerLine(this, g, doc->gapTime, RGB(0, 0, 255));
+    }
+    ToggleRulerLine(this, g, point.x, RGB(0, 0, 255));
+    doc->gapTime = point.x;
+    return;
+  }
   // Any later step concerns this view: it becomes the current one, and dragged entries lose
   // their crawling frames.
   App().currentTimelineView = this;
@@ -227,6 +349,16 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
     MoveScaleThumb(this, doc, g, point);
   } else if (drags.SnapshotDrag != 0 && buttonDown && inTimeArea) {
     MoveSnapshotMark(this, doc, g, point);
+  } else if ((drags.MovieStartDrag != 0 || drags.MovieEndDrag != 0) && buttonDown && inTimeArea) {
+    SetViewCursor(this, kMovieRangeCursor);
+    if (drags.MovieStartDrag != 0) {
+      DragMovieStart(this, doc, g, point);
+    } else {
+      DragMovieEnd(this, doc, g, point);
+    }
+  } else if (drags.IntermediateClipDrag != 0 && buttonDown) {
+    SetViewCursor(this, kIntermediateCursor);
+    DragIntermediateClip(this, doc, point);
   }
   UpdateAutoScroll(this, doc, g, point, buttonDown);
   CView::OnMouseMove(flags, point);

@@ -227,4 +227,75 @@ TEST_F(MouseMoveTest, AClipDraggedPastTheEdgeArmsAutoScrollOnlyWithOneView) {
   doc->selection = nullptr;
 }
 
+TEST_F(MouseMoveTest, MovieMarksKeepTheirDistanceFromTheOtherMark) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  doc->playIn = 2000;
+  doc->playOut = 6000;
+  const LONG in = doc->TimeToX(doc->playIn), out = doc->TimeToX(doc->playOut);
+  const int y = doc->margin + 2 * doc->barHeight + 4;
+  TimelineDragData& d = view->drag;
+  const auto top = static_cast<std::int16_t>(doc->margin + 2 * doc->barHeight + 1);
+
+  d.DragRect = SmallRect{static_cast<std::int16_t>(in), top, static_cast<std::int16_t>(in + 5),
+                         static_cast<std::int16_t>(top + 8)};
+  d.FirstFeedback = 1;
+  view->drags.MovieStartDrag = 1;
+  user.MouseMove(view, POINT{out + 40, y}, MK_LBUTTON);
+  EXPECT_EQ(d.DragRect.left, out - 10) << "never within 10 pixels of Play Out";
+  user.MouseMove(view, POINT{10, y}, MK_LBUTTON);
+  EXPECT_EQ(d.DragRect.left, out - 10) << "a move outside the time area is ignored";
+  user.MouseMove(view, POINT{TrackAreaLeft(doc) + 1, y}, MK_LBUTTON);
+  EXPECT_EQ(d.DragRect.left, TrackAreaLeft(doc) + 1);
+  EXPECT_EQ(d.DragRect.right - d.DragRect.left, 5);
+  view->drags.MovieStartDrag = 0;
+
+  d.DragRect = SmallRect{static_cast<std::int16_t>(out - 5), top, static_cast<std::int16_t>(out),
+                         static_cast<std::int16_t>(top + 8)};
+  d.FirstFeedback = 1;
+  view->drags.MovieEndDrag = 1;
+  user.MouseMove(view, POINT{in - 30, y}, MK_LBUTTON);
+  EXPECT_EQ(d.DragRect.left, in + 5) << "never within 5 pixels of Play In";
+  view->drags.MovieEndDrag = 0;
+}
+
+TEST_F(MouseMoveTest, GapToolLineAndIntermediateOutlineRestoreThePixels) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  const QImage before = Backing(view);
+  const int y = TrackAreaTop(doc) + 20;
+
+  view->tools.GapTool = 1;
+  view->drag.FirstFeedback = 1;
+  user.MouseMove(view, POINT{300, y});
+  EXPECT_EQ(doc->gapTime, 300);
+  const QImage atA = Backing(view);
+  EXPECT_NE(atA, before);
+  user.MouseMove(view, POINT{420, y});
+  user.MouseMove(view, POINT{300, y});
+  EXPECT_EQ(Backing(view), atA);
+  view->tools.GapTool = 0;
+  // The line's last drawing taken away as the release would repaint it.
+  view->drag.FirstFeedback = 0;
+
+  CTestDoc* doc2 = MakeDoc("VXVA");
+  CTLEView* view2 = OpenView(doc2);
+  view2->UpdateWindow();
+  const QImage clean = Backing(view2);
+  TimelineDragData& d = view2->drag;
+  d.AnchorX = 200;
+  d.IntermediateCurrentX = 200;
+  d.IntermediateRowTop = static_cast<std::int16_t>(TrackAreaTop(doc2));
+  d.IntermediateRowBottom = static_cast<std::int16_t>(TrackAreaTop(doc2) + 30);
+  view2->drags.IntermediateClipDrag = 1;
+  user.MouseMove(view2, POINT{350, y}, MK_LBUTTON);
+  EXPECT_EQ(d.IntermediateCurrentX, 350);
+  EXPECT_NE(Backing(view2), clean);
+  user.MouseMove(view2, POINT{200, y}, MK_LBUTTON);
+  EXPECT_EQ(Backing(view2), clean) << "the outline shrunk back to nothing";
+  view2->drags.IntermediateClipDrag = 0;
+}
+
 }  // namespace
