@@ -30,6 +30,7 @@
 #include "render/plugin_host.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/ui/insert_clip_options_dlg.h"
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/doc_template.h"
@@ -196,6 +197,7 @@ void CEditorApp::InstallHooks() {
   InstallTimelineViewServices();
   InstallTipWindowHooks();
   InstallTimelineGalleryDragHooks();
+  InstallInsertClipOptionsHook();
   InstallMovieAudioOutputs();
   InstallFileOutputs();
   AskSavePath() = AskSavePathWithDialog;

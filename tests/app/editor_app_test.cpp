@@ -17,6 +17,7 @@
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/clocks.h"
 #include "platform/win/global_memory.h"
+#include "timeline/draw/view_hooks.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/module_file_writer.h"
 #include "tests/support/scripted_frames.h"
@@ -134,6 +135,8 @@ TEST_F(StartupTest, SettingsAreReadAndTheMainWindowShowsMenuToolbarAndStatusBar)
   EXPECT_EQ(frame.StatusBar().GetPaneText(0), "from the model");
   SetProjectPath("/p/new.pj");
   EXPECT_EQ(frame.GetWindowText(), "Clipwright Orlo ------ /p/new.pj");
+  // The timeline's drawing code asks the Insert Clip Options question through its hook.
+  EXPECT_TRUE(static_cast<bool>(DrawHooks().chooseInsertOption));
   // The current directory is never written.
   EXPECT_TRUE(PlainFilesIn(cwd_.path()) == std::vector<std::string>{"startup.tif"});
 }
