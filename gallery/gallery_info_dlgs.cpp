@@ -67,6 +67,21 @@ void RegisterInfoTemplates() {
         {IDOK, ControlKind::DefPushButton, "OK", 100, 176, 50, 14, 0},
     };
     RegisterDialogTemplate(gallery);
+    DialogTemplate edit;
+    edit.id = kEditClipInfoTemplate;
+    edit.caption = "Edit Clip Information";
+    edit.cx = 220;
+    edit.cy = 130;
+    edit.controls = {
+        {209, ControlKind::Text, "", 8, 6, 204, 8, np},
+        {-1, ControlKind::Text, "Title:", 8, 18, 60, 8, 0},
+        {207, ControlKind::MultiLineEdit, "", 8, 28, 204, 20, 0},
+        {-1, ControlKind::Text, "Description:", 8, 52, 60, 8, 0},
+        {125, ControlKind::MultiLineEdit, "", 8, 62, 204, 40, 0},
+        {IDOK, ControlKind::DefPushButton, "OK", 54, 108, 50, 14, 0},
+        {IDCANCEL, ControlKind::PushButton, "Cancel", 116, 108, 50, 14, 0},
+    };
+    RegisterDialogTemplate(edit);
     return true;
   }();
   (void)registered;
@@ -104,4 +119,20 @@ BOOL CGalleryInfoDlg::OnInitDialog() {
   SetDlgItemText(155, std::string(Utf8Prefix(TextBlockString(gallery->description), 80)));
   SetDlgItemText(156, std::string(Utf8Prefix(TextBlockString(gallery->title), 40)));
   return TRUE;
+}
+
+CEditClipInfoDlg::CEditClipInfoDlg(CWnd* parent) : CDialog((RegisterInfoTemplates(), kEditClipInfoTemplate), parent) {}
+
+BOOL CEditClipInfoDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetDlgItemText(125, description);
+  SetDlgItemText(209, label);
+  SetDlgItemText(207, title);
+  return TRUE;
+}
+
+void CEditClipInfoDlg::OnOK() {
+  description = std::string(Utf8Prefix(GetDlgItemText(125), 80));
+  title = std::string(Utf8Prefix(GetDlgItemText(207), 40));
+  CDialog::OnOK();
 }

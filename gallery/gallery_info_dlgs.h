@@ -8,6 +8,7 @@ struct GalleryEntry;
 
 constexpr UINT kClipInfoTemplate = 136;
 constexpr UINT kGalleryInfoTemplate = 137;
+constexpr UINT kEditClipInfoTemplate = 118;
 
 class CClipInfoDlg : public CDialog {
  public:
@@ -26,4 +27,15 @@ class CGalleryInfoDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
+};
+
+// Edits a clip's description (80 characters) and title (40); the label names the clip's file.
+class CEditClipInfoDlg : public CDialog {
+ public:
+  explicit CEditClipInfoDlg(CWnd* parent = nullptr);
+  std::string description, label, title;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
 };

@@ -91,18 +91,31 @@ int WriteGalleryIndexSafely(GalleryEntry* gallery, CFile* file) {
 }
 
 int PatchGalleryText(CFile* file, unsigned offset, const std::string& text, unsigned width) {
-  if (width == 0) return 0;
-  std::string field(width, '\0');
-  field.replace(0, std::min<std::size_t>(text.size(), width - 1), text.substr(0, width - 1));
-  field.resize(width);
-  GalleryTransaction change(file);
-  if (!change.Begin({{offset, width}})) return 0;
-  if (file->Seek(offset, CFile::begin) == static_cast<long long>(offset) && file->Write(field.data(), width) &&
-      change.Commit()) {
-    return 1;
+  const int result = PatchGalleryTexts(file, {{offset, text, width}});
+  return result < 0 ? -1 : result;
+}
+
+int PatchGalleryTexts(CFile* file, const std::vector<GalleryTextField>& fields) {
+  std::vector<GalleryByteRange> ranges;
+  for (const GalleryTextField& f : fields) {
+    if (f.width == 0) return 0;
+    ranges.push_back({f.offset, f.width});
   }
+  GalleryTransaction change(file);
+  if (!change.Begin(ranges)) return 0;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const GalleryTextField& f = fields[k];
+    std::string bytes(f.width, '\0');
+    bytes.replace(0, std::min<std::size_t>(f.text.size(), f.width - 1), f.text.substr(0, f.width - 1));
+    bytes.resize(f.width);
+    if (file->Seek(f.offset, CFile::begin) != static_cast<long long>(f.offset) || !file->Write(bytes.data(), f.width)) {
+      change.Rollback();
+      return -static_cast<int>(k + 1);
+    }
+  }
+  if (change.Commit()) return 1;
   change.Rollback();
-  return -1;
+  return -static_cast<int>(fields.size());
 }
 
 int ConvertOldGalleryFile(GalleryEntry* gallery, const std::string& path, CFile* file) {

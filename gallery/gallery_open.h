@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CFile;
 struct GalleryEntry;
@@ -37,6 +38,14 @@ int WriteGalleryIndexSafely(GalleryEntry* gallery, CFile* file);
 // A text field (description or title of the gallery or of a clip) written at its offset,
 // zero-padded to its width.
 int PatchGalleryText(CFile* file, unsigned offset, const std::string& text, unsigned width);
+// Several text fields in one transaction: 1 all written; 0 nothing written; -(k + 1) when the
+// write of field k failed (the file played back, so none of them changed).
+struct GalleryTextField {
+  unsigned offset;
+  std::string text;
+  unsigned width;
+};
+int PatchGalleryTexts(CFile* file, const std::vector<GalleryTextField>& fields);
 
 // Rewrites an older file at its path in the current layout through a temporary file in its folder
 // and opens it again exclusively read-write into *file: 1, or 0 (61298 shown; the original as it

@@ -150,6 +150,9 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   void SetThumbnailSize(std::int16_t index);
   void SortClips(void (*sort)(GalleryEntry** first, int count));
   bool IsWritable() const;
+  // The anchor clip's description and title through the Edit Clip Information dialog, written
+  // into the gallery file before the clip node takes them.
+  void EditClip();
 
  private:
   void MapGalleryCommands();

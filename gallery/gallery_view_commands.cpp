@@ -2,6 +2,10 @@
 // sizes, the sorts and the conversion into a timeline.
 #include "gallery/gallery_convert.h"
 #include "gallery/gallery_info_dlgs.h"
+#include "gallery/gallery_open.h"
+#include "model/text_block.h"
+#include "platform/win/message_box.h"
+#include "platform/win/string_table.h"
 #include "gallery/gallery_sort.h"
 #include "gallery/gallery_view.h"
 #include "model/gallery_entry.h"
@@ -24,6 +28,7 @@ constexpr UINT kCmdMedium = 32930;
 constexpr UINT kCmdSmall = 32931;
 constexpr UINT kCmdGalleryToTimeline = 32909;
 constexpr UINT kCmdClipInformation = 32802;
+constexpr UINT kCmdEditClip = 32783;
 constexpr UINT kCmdGalleryInformation = 32803;
 
 // Edge, size index and the class the gallery keeps, by size index.
@@ -71,6 +76,8 @@ void CGalleryView::MapGalleryCommands() {
     MapCommand(id, [this, s = sort] { SortClips(s); });
     MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(IsWritable()); });
   }
+  MapCommand(kCmdEditClip, [this] { EditClip(); });
+  MapUpdateCommandUI(kCmdEditClip, [this](CCmdUI* ui) { ui->Enable(anchor != -1 && IsWritable() && selectedCount == 1); });
   MapCommand(kCmdClipInformation, [this] {
     GalleryEntry* clip = DraggedClip();
     if (clip == nullptr) return;
@@ -133,4 +140,27 @@ void CGalleryView::SortClips(void (*sort)(GalleryEntry** first, int count)) {
   EndWaitCursor();
   OnUpdate(nullptr, 0, nullptr);
   if (CWnd* frame = GetParentFrame()) frame->Invalidate(TRUE);
+}
+
+void CGalleryView::EditClip() {
+  GalleryEntry* clip = DraggedClip();
+  CTestDoc* doc = GetGalleryDocument();
+  if (clip == nullptr || doc == nullptr || !IsWritable() || clip->slot1Offset < 207) return;
+  CEditClipInfoDlg dialog(this);
+  GetEntryFileName(clip, &dialog.label);
+  dialog.description = TextBlockString(clip->description);
+  dialog.title = TextBlockString(clip->title);
+  if (dialog.DoModal() == IDOK) {
+    // Both texts are one change of the file: when either write fails, neither stays.
+    const int written = PatchGalleryTexts(doc->galleryFile, {{clip->slot1Offset - 207, dialog.description, 80},
+                                                             {clip->slot1Offset - 127, dialog.title, 40}});
+    if (written != 1) {
+      AfxMessageBox(LoadStringText(written == -2 ? 61224 : 61223), MB_OK);
+      return;
+    }
+    SetEntryDescription(clip, dialog.description.c_str());
+    SetEntryTitle(clip, dialog.title.c_str());
+  }
+  Invalidate(FALSE);
+  UpdateWindow();
 }

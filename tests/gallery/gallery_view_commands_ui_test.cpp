@@ -5,6 +5,8 @@
 #include "model/gallery_entry.h"
 #include "tests/gallery/gallery_view_fixture.h"
 #include "tests/support/scripted_user.h"
+#include "model/text_block.h"
+#include "platform/win/files.h"
 
 namespace {
 
@@ -118,6 +120,58 @@ TEST_F(GalleryCommands, InformationDialogsShowTheClipAndTheGallery) {
   EXPECT_EQ(shown, 2);
   Click(v, OnName(v, 1), Qt::ControlModifier);
   EXPECT_FALSE(Update(v, 32802).enabled) << "two counted clips";
+}
+
+int writes = 0;
+bool FailSecondGalleryWrite(const std::string& path) {
+  if (path.size() < 3 || path.compare(path.size() - 3, 3, ".gy") != 0) return true;
+  return ++writes != 2;
+}
+
+TEST_F(GalleryCommands, EditClipWritesBothTextsOrNeither) {
+  const std::string path = MakeGallery("g.gy", {galview::ClipSpec("a.bmp"), galview::ClipSpec("b.bmp")});
+  {
+    galview::Window& w = Open(path);
+    CGalleryView* v = w.view;
+    EXPECT_FALSE(Update(v, 32783).enabled);
+    Click(v, OnName(v, 1));
+    EXPECT_TRUE(Update(v, 32783).enabled);
+    ScriptedUser user;
+    user.OnDialog(118, [&](CDialog& d) {
+      EXPECT_EQ(d.GetDlgItemText(209), "b.bmp");
+      d.SetDlgItemText(207, "Harbour");
+      d.SetDlgItemText(125, "Boats at dawn");
+      ClickButton(d, IDOK);
+    });
+    v->SendMessage(WM_COMMAND, 32783);
+    GalleryEntry* b = w.gallery.root->firstChild->next->next;
+    EXPECT_EQ(TextBlockString(b->title), "Harbour");
+    EXPECT_EQ(TextBlockString(b->description), "Boats at dawn");
+
+    // A failed title write plays the file back: the message, and the old texts everywhere.
+    writes = 0;
+    filetest::SetWriteHook(&FailSecondGalleryWrite);
+    ScriptedMessages boxes;
+    boxes.Expect("Unable to update clip title");
+    user.OnDialog(118, [&](CDialog& d) {
+      d.SetDlgItemText(207, "Lost");
+      d.SetDlgItemText(125, "Lost too");
+      ClickButton(d, IDOK);
+    });
+    v->SendMessage(WM_COMMAND, 32783);
+    filetest::SetWriteHook(nullptr);
+    EXPECT_EQ(boxes.pending(), 0u);
+    EXPECT_EQ(TextBlockString(b->title), "Harbour");
+    EXPECT_EQ(TextBlockString(b->description), "Boats at dawn");
+    w.doc->galleryWritable = 0;
+    EXPECT_FALSE(Update(v, 32783).enabled) << "read-only";
+    w.doc->galleryWritable = 1;
+    Close(w);
+  }
+  galview::Window& again = Open(path);
+  GalleryEntry* b = again.gallery.root->firstChild->next->next;
+  EXPECT_EQ(TextBlockString(b->title), "Harbour");
+  EXPECT_EQ(TextBlockString(b->description), "Boats at dawn");
 }
 
 }  // namespace
