@@ -128,6 +128,8 @@ class CTestDoc : public CDocument, public DocumentIndexes {
   LONG rangeStart = 0;
   LONG rangeEnd = 0;
   LONG gapTime = -1;
+  // The frame under the razor or clip-index cursor, for the keys and the release.
+  std::int32_t ClipFrame = 0;
   LONG currentTime = 1000;
   WORD previewRangeOn = 0;
   LONG previewRangeStart = 0;

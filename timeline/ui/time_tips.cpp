@@ -5,6 +5,7 @@
 
 #include "model/app_state.h"
 #include "model/event_store.h"
+#include "model/media_types.h"
 #include "model/test_doc.h"
 #include "model/time_code.h"
 #include "model/timeline_event.h"
@@ -181,4 +182,121 @@ void DrawTimeTip(CTLEView* view, const char* text, POINT point, long remember) {
   dc->SelectObject(oldBrush);
   DeleteObject(brush);
   view->ReleaseDC(dc);
+}
+
+namespace {
+
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+std::int32_t Clamp32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The clip's frames per second: a video's stream rate over its scale, a sequence's own rate, else
+// the time base; a zero from the file gives the time base.
+std::int16_t ClipFrameRate(const TimelineEvent* clip, const CTestDoc* doc) {
+  const auto base = static_cast<std::int16_t>(doc->timeBase);
+  if (clip->mediaType >= 101 && clip->mediaType <= 103) {
+    const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
+    if (h == nullptr || h->video.scale == 0) return base;
+    const std::int64_t f = (2 * static_cast<std::int64_t>(h->video.rate) + h->video.scale) / (2 * h->video.scale);
+    return f > 0 && f <= INT16_MAX ? static_cast<std::int16_t>(f) : base;
+  }
+  if (clip->mediaType == 501) {
+    const ImageSequenceHeader* h = MediaHeaderOf<ImageSequenceHeader>(clip);
+    const WORD f = h != nullptr ? h->framesPerSecond : 0;
+    return f > 0 && f <= INT16_MAX ? static_cast<std::int16_t>(f) : base;
+  }
+  return base;
+}
+
+}  // namespace
+
+void ShowTimeAtPoint(CTLEView* view, POINT point, TimelineEvent* clip) {
+  CTestDoc* doc = view->GetDocument();
+  if (doc == nullptr || clip == nullptr) return;
+  const bool cutting = view->tools.RazorTool != 0 || view->tools.ClipIndexTool != 0 || view->drags.IndexMarkDrag != 0;
+  const bool trimIn = view->drags.TrimInDrag != 0;
+  const bool trimOut = view->drags.TrimOutDrag != 0;
+  if (!cutting && !trimIn && !trimOut) return;
+  const bool trimming = !cutting;
+  const std::int64_t t = doc->XToTime(point.x + doc->scrollOffset);
+  const TimelineEvent* end = ClipEndOf(clip);
+  const std::int64_t start = clip->time;
+  const std::int64_t clipEnd = end != nullptr ? end->time : clip->time;
+  // Products in 64 bits: a long clip at a high speed overflows 32.
+  std::int64_t pos;
+  if (cutting) {
+    pos = clip->playIn + (t - start) * clip->speed / 100;
+    pos = std::clamp<std::int64_t>(pos, clip->playIn, std::max(clip->playIn, clip->playOut));
+  } else if (trimIn) {
+    pos = clip->playIn + (t - start) * clip->speed / 100;
+  } else {
+    pos = clip->playOut + (t - clipEnd) * clip->speed / 100;
+  }
+  const std::int16_t f = ClipFrameRate(clip, doc);
+  const std::string ext = ExtensionOf(clip->fileInfo.path);
+  std::int32_t first, last;
+  if (IsImageFile(ext)) {
+    first = 0;
+    last = MsToFrames(Clamp32(clipEnd - start), f);
+  } else {
+    first = MsToFrames(clip->playIn, f);
+    last = MsToFrames(clip->playOut, f);
+  }
+  auto frameAt = [&](std::int64_t limit) {
+    std::int64_t n = static_cast<std::int64_t>(MsToFrames(Clamp32(pos), f)) - (trimOut ? 1 : 0);
+    if (limit > 0) n = std::min(n, limit - 1);
+    return static_cast<std::int32_t>(std::max<std::int64_t>(n, 0));
+  };
+  enum { kVideo, kAudio, kSequence, kOther } form;
+  std::int32_t n;
+  if (IsVideoFile(ext) && clip->trackType == kTrackVideo) {
+    form = kVideo;
+    const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
+    n = frameAt(h != nullptr ? h->video.length : 0);
+  } else if (clip->trackType == kTrackAudio) {
+    form = kAudio;
+    std::int64_t limit = 0;
+    if (clip->mediaType == 101) {
+      if (const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip)) limit = h->video.length;
+    } else if (const WaveFileHeader* h = MediaHeaderOf<WaveFileHeader>(clip); h != nullptr && h->format.nAvgBytesPerSec != 0) {
+      limit = (2 * static_cast<std::int64_t>(h->dataSize) * f + h->format.nAvgBytesPerSec) / (2 * h->format.nAvgBytesPerSec);
+    }
+    n = frameAt(limit);
+  } else if (clip->mediaType == 501) {
+    form = kSequence;
+    const ImageSequenceHeader* h = MediaHeaderOf<ImageSequenceHeader>(clip);
+    n = frameAt(h != nullptr ? h->frameCount : 0);
+  } else {
+    form = kOther;
+    const std::int64_t d = std::max<std::int64_t>(0, trimming ? t : t - start);
+    n = MsToFrames(Clamp32(d), f);
+  }
+  doc->ClipFrame = n;
+  // The razor and the clip index cut strictly inside the clip.
+  if (cutting) doc->ClipFrame = std::max(first + 1, std::min(doc->ClipFrame, last - 1));
+  char code[kTimeCodeTextBytes];
+  FramesToTimeCodeText(doc->ClipFrame, f, code);
+  std::string text = code;
+  if ((form == kAudio || form == kOther) && trimming) text = std::string("Current Time: ") + code;
+
+  const LONG clipTop = GetClipRect(clip, view).top;
+  const bool miniature = form != kAudio && doc->showMiniatures != 0;
+  POINT at{point.x, clipTop - 16};
+  if (miniature) {
+    const LONG bars = 3 * doc->barHeight + doc->margin;
+    at = POINT{point.x - (bars + 1) * 4 / 6, clipTop - doc->rulerHeight - bars + 3};
+  }
+  const TimelineDrawHooks& hooks = DrawHooks();
+  if (hooks.showTipWindow == nullptr) return;
+  view->ClientToScreen(&at);
+  hooks.showTipWindow(at, text.c_str(), miniature ? static_cast<WORD>(clip->mediaType) : WORD{0});
+  if (hooks.invalidateTipWindow != nullptr) hooks.invalidateTipWindow();
+  if (hooks.updateTipWindow != nullptr) hooks.updateTipWindow();
 }

@@ -19,3 +19,8 @@ void GetRegionTipText(CTLEView* view, POINT point);
 // Draws a pale-yellow box with the text onto the view; the point is the box's top centre. The
 // box is kept in the view's TimeTip rectangle when remember is non-zero, else that is zeroed.
 void DrawTimeTip(CTLEView* view, const char* text, POINT point, long remember);
+
+// The source frame of the clip under the x (razor, clip-index, index-mark or trim in progress):
+// kept in the document's ClipFrame and shown as a time code in the toolbar's tip window, with a
+// miniature of the frame when the document shows miniatures.
+void ShowTimeAtPoint(CTLEView* view, POINT point, TimelineEvent* clip);
