@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "model/event_store.h"
+#include "platform/framework/application.h"
+#include "platform/framework/doc_template.h"
+#include "platform/framework/mdi.h"
+#include "platform/framework/message_pump.h"
 #include "model/selected_clip.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/timeline/draw/view_fixture.h"
@@ -77,8 +81,31 @@ TEST_F(PressRangesTest, NothingAfterTheTimeKeepsTheDuration) {
   EXPECT_EQ(view->drag.GapNearestEntry, nullptr);
 }
 
-TEST_F(PressRangesTest, WithoutAnActiveChildEveryPointIsOutside) {
-  EXPECT_TRUE(IsOutsideActiveChild(view, POINT{10, 10}));
+TEST_F(PressRangesTest, PointsInsideAndOutsideTheActiveChild) {
+  EXPECT_TRUE(IsOutsideActiveChild(view, POINT{10, 10})) << "no main window, no active child";
+
+  CWinApp winApp;
+  auto* main = new CMDIFrameWnd;
+  RECT r{0, 0, 1280, 900};
+  ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r));
+  winApp.m_pMainWnd = main;
+  EXPECT_TRUE(IsOutsideActiveChild(view, POINT{10, 10})) << "no child yet";
+  CCreateContext context;
+  context.m_pNewViewClass = CTLEView::RuntimeClass();
+  context.m_pCurrentDoc = doc;
+  auto* child = new CMDIChildWnd;
+  RECT childRect{50, 50, 650, 450};
+  ASSERT_TRUE(child->Create("Untitled.tle", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &childRect, main, &context));
+  PumpWaitingMessages();
+  main->MDIActivate(child);
+  auto* shown = dynamic_cast<CTLEView*>(child->GetDlgItem(AFX_IDW_PANE_FIRST));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(IsOutsideActiveChild(shown, POINT{10, 10}));
+  EXPECT_TRUE(IsOutsideActiveChild(shown, POINT{900, 10})) << "right of the child";
+  EXPECT_TRUE(IsOutsideActiveChild(shown, POINT{10, -200})) << "above it";
+  main->DestroyWindow();
+  PumpWaitingMessages();
+  winApp.m_pMainWnd = nullptr;
 }
 
 }  // namespace
