@@ -23,6 +23,7 @@
 #include "timeline/draw/view_hooks.h"
 #include "timeline/ui/output_commands.h"
 #include "timeline/ui/settings_commands.h"
+#include "timeline/ui/view_commands.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ CTLEView::CTLEView() {
   MapCommand(ID_FILE_CLOSE, &CTLEView::OnFileClose);
   MapOutputCommands(this);
   MapSettingsCommands(this);
+  MapViewCommands(this);
 }
 
 CTLEView::~CTLEView() {
