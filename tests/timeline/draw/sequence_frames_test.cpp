@@ -4,6 +4,8 @@
 #include <QImage>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "model/clip_file_info.h"
 #include "model/event_store.h"
@@ -105,6 +107,48 @@ TEST_F(SequenceFramesTest, FieldFilesAreWovenIntoFramesOfDoubleHeight) {
       GlobalFree(block);
     }
   }
+}
+
+TEST_F(SequenceFramesTest, A16BitFileGives24BitPixels) {
+  // 8 x 2 pixels of 5-5-5 red, bottom-up, rows of 16 bytes.
+  std::string bmp = "BM";
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    bmp.push_back(static_cast<char>(v));
+    bmp.push_back(static_cast<char>(v >> 8));
+  };
+  u32(14 + 40 + 32);
+  u32(0);
+  u32(14 + 40);
+  u32(40);
+  u32(8);
+  u32(2);
+  u16(1);
+  u16(16);
+  u32(0);
+  u32(32);
+  u32(0);
+  u32(0);
+  u32(0);
+  u32(0);
+  for (int i = 0; i < 16; ++i) u16(0x7C00);
+  {
+    std::ofstream out(folder / "seq0000.bmp", std::ios::binary);
+    out << bmp;
+  }
+  FillClipFileInfo(&clip->fileInfo, (folder / "seq0000.bmp").string());
+  Header(0, 1);
+  HGLOBAL block = LoadSequenceFrameDib(clip, 0);
+  ASSERT_NE(block, static_cast<HGLOBAL>(0));
+  int height = 0;
+  const QRgb c = RowColour(block, 0, &height);
+  EXPECT_GE(qRed(c), 240) << "full 5-bit red";
+  EXPECT_EQ(qGreen(c), 0);
+  EXPECT_EQ(qBlue(c), 0);
+  EXPECT_EQ(std::abs(height), 2);
+  GlobalFree(block);
 }
 
 TEST_F(SequenceFramesTest, MissingFilesGiveNothing) {
