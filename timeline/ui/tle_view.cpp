@@ -23,6 +23,7 @@
 #include "timeline/draw/view_hooks.h"
 #include "timeline/ui/output_commands.h"
 #include "timeline/ui/settings_commands.h"
+#include "timeline/ui/time_commands.h"
 #include "timeline/ui/view_commands.h"
 
 namespace {
@@ -79,6 +80,7 @@ CTLEView::CTLEView() {
   MapOutputCommands(this);
   MapSettingsCommands(this);
   MapViewCommands(this);
+  MapTimeCommands(this);
 }
 
 CTLEView::~CTLEView() {
