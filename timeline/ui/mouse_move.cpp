@@ -5,6 +5,7 @@
 #include "model/app_state.h"
 #include "model/gallery_drag.h"
 #include "model/time_code.h"
+#include "model/timeline_event.h"
 #include "model/selected_clip.h"
 #include "model/test_doc.h"
 #include "platform/framework/cursors.h"
@@ -13,6 +14,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
 #include "timeline/draw/drag_feedback.h"
+#include "timeline/draw/hit_tests.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
 #include "timeline/draw/view_hooks.h"
@@ -24,6 +26,7 @@ constexpr UINT kRulerCursor = 182;
 constexpr UINT kMovieRangeCursor = 286;
 constexpr UINT kIntermediateCursor = 287;
 constexpr UINT kGapCursor = 290;
+constexpr UINT kRazorCursor = 241;
 constexpr COLORREF kMovieRangeColor = RGB(255, 255, 0);
 
 // Where the handler looks: the track area's left end, the right end of what is drawn, the
@@ -255,6 +258,22 @@ void DragIntermediateClip(CTLEView* view, const CTestDoc* doc, POINT point) {
   view->ReleaseDC(dc);
 }
 
+// The razor over the selected clip shows the frame it would cut at; true when it did.
+bool RazorHover(CTLEView* view, CTestDoc* doc, POINT point) {
+  TimelineEvent* clip = nullptr;
+  if (ClipAtPoint(view, point, &clip) == 0 || doc->selection == nullptr || clip != doc->selection->clip) return false;
+  if (clip->movieRange != nullptr || (clip->trackType != kTrackVideo && clip->trackType != kTrackAudio)) return false;
+  SetViewCursor(view, kRazorCursor);
+  InvalidateTipWindowArea(view);
+  if (view->keyStepMode != 0) return true;
+  view->drag.GrabOffset[0] = Word16(point.x);
+  view->drag.GrabOffset[1] = Word16(point.y);
+  const SmallRect r = GetClipRect(clip, view);
+  const LONG x = std::clamp<LONG>(point.x, r.left, std::max<LONG>(r.left, r.right));
+  ShowTimeAtPoint(view, POINT{x, point.y}, clip);
+  return true;
+}
+
 bool GalleryDragInProgress() {
   const GalleryDragSource* source = CurrentGalleryDragSource();
   return source != nullptr && source->IsDragArmed();
@@ -359,6 +378,8 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
   } else if (drags.IntermediateClipDrag != 0 && buttonDown) {
     SetViewCursor(this, kIntermediateCursor);
     DragIntermediateClip(this, doc, point);
+  } else if (tools.RazorTool != 0 && drags.ClipMoveDrag == 0 && tools.ClipIndexTool == 0 && !buttonDown) {
+    RazorHover(this, doc, point);
   }
   UpdateAutoScroll(this, doc, g, point, buttonDown);
   CView::OnMouseMove(flags, point);

@@ -3,13 +3,18 @@
 
 #include <string>
 
+#include "model/event_store.h"
 #include "model/selected_clip.h"
+#include "model/timeline_event.h"
+#include "tests/model/event_chain_check.h"
 #include "platform/framework/cursors.h"
 #include "platform/framework/message_pump.h"
 #include "platform/framework/system_metrics.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/draw/timeline_geometry.h"
+#include "timeline/draw/view_hooks.h"
 #include "timeline/ui/time_tips.h"
 
 namespace {
@@ -296,6 +301,52 @@ TEST_F(MouseMoveTest, GapToolLineAndIntermediateOutlineRestoreThePixels) {
   user.MouseMove(view2, POINT{200, y}, MK_LBUTTON);
   EXPECT_EQ(Backing(view2), clean) << "the outline shrunk back to nothing";
   view2->drags.IntermediateClipDrag = 0;
+}
+
+TEST_F(MouseMoveTest, TheRazorOverTheSelectedClipShowsTheFrameItCutsAt) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  TempDir dir;
+  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 2000, 6000, dir.write("a.bmp", "BM").c_str());
+  clip->playIn = 0;
+  clip->playOut = 4000;
+  clip->speed = 100;
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  static int tips = 0;
+  tips = 0;
+  DrawHooks().showTipWindow = [](POINT at, const char*, WORD) {
+    ++tips;
+    return at;
+  };
+  SelectedClip entry;
+  entry.clip = clip;
+  doc->selection = &entry;
+  view->tools.RazorTool = 1;
+  // The x range the painter stores for the clip.
+  clip->viewRect.left = static_cast<std::int16_t>(doc->TimeToX(2000));
+  clip->viewRect.right = static_cast<std::int16_t>(doc->TimeToX(6000));
+  const SmallRect r = GetClipRect(clip, view);
+  const POINT over{doc->TimeToX(3000), (r.top + r.bottom) / 2};
+  user.MouseMove(view, over);
+  EXPECT_EQ(GetCursor(), view->Cursor(241));
+  EXPECT_EQ(doc->ClipFrame, 30);
+  EXPECT_EQ(tips, 1);
+  EXPECT_EQ(view->drag.GrabOffset[0], over.x);
+  // While the keys step the frame the move leaves it alone.
+  view->keyStepMode = 1;
+  doc->ClipFrame = 7;
+  user.MouseMove(view, POINT{over.x + 10, over.y});
+  EXPECT_EQ(doc->ClipFrame, 7);
+  EXPECT_EQ(tips, 1);
+  view->keyStepMode = 0;
+  // Off the clip nothing is shown.
+  user.MouseMove(view, POINT{r.left - 30, over.y});
+  EXPECT_EQ(tips, 1);
+  // A clip that is not the selected one gets nothing.
+  doc->selection = nullptr;
+  user.MouseMove(view, over);
+  EXPECT_EQ(tips, 1);
+  DrawHooks() = TimelineDrawHooks{};
 }
 
 }  // namespace
