@@ -10,6 +10,7 @@
 
 #include "imaging/flic_reader.h"
 #include "output/audio_mix.h"
+#include "tests/output/audio_fixtures.h"
 #include "tests/model/event_chain_check.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/global_memory.h"
@@ -228,6 +229,109 @@ TEST_F(FileOutputsTest, WavOutput) {
                                   IDOK);
                     }),
             -1);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// Another reader's view of the files: soxi's header figures of each WAV format, gm's pixels of each
+// picture type of an image sequence.
+TEST_F(FileOutputsTest, WavFormatsAsSoxiReadsThem) {
+  SKIP_WITHOUT("soxi");
+  struct Case {
+    WORD bits, channels;
+    DWORD rate;
+  };
+  for (const Case& c : {Case{8, 1, 11025}, Case{16, 2, 22050}, Case{16, 1, 44100}}) {
+    SCOPED_TRACE(c.rate);
+    app->makeMovie.ABitsPerSample = c.bits;
+    app->makeMovie.AChannels = c.channels;
+    app->makeMovie.ASamplePerSec = c.rate;
+    const std::string out = dir.file("f" + std::to_string(c.rate) + ".wav");
+    ASSERT_EQ(Compile(0, 1500, out, kOutputWav), 1);
+    const std::string q = "'" + out + "'";
+    EXPECT_EQ(std::stol(RunStdout("soxi -r " + q)), static_cast<long>(c.rate));
+    EXPECT_EQ(std::stol(RunStdout("soxi -c " + q)), c.channels);
+    EXPECT_EQ(std::stol(RunStdout("soxi -b " + q)), c.bits);
+    EXPECT_EQ(std::stoul(RunStdout("soxi -s " + q)),
+              AudioRangeBytes(c.bits, c.channels, c.rate, doc.timeBase, 0, 1500) / (c.bits / 8u * c.channels));
+  }
+}
+
+TEST_F(FileOutputsTest, ImageSequencePixelsAsGmReadsThem) {
+  SKIP_WITHOUT("gm");
+  struct Case {
+    WORD type, bits, compression;
+    const char* extension;
+    int tolerance;  // JPEG loses a little
+  };
+  app->makeMovie.IResWidth = 32;
+  app->makeMovie.IResHeight = 16;
+  app->makeMovie.IFieldSequence = 0;
+  for (const Case& c : {Case{kImageBmp, 24, 0, "BMP", 0}, Case{kImageTif, 24, 0, "TIF", 0},
+                        Case{kImageTif, 24, 1, "TIF", 0}, Case{kImagePcx, 24, 0, "PCX", 0},
+                        Case{kImageTga, 24, 0, "TGA", 0}, Case{kImageJpg, 24, 0, "JPG", 12},
+                        Case{kImageBmp, 8, 1, "BMP", -1}}) {
+    SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.bits) + "/" + std::to_string(c.compression));
+    app->makeMovie.IFileType = c.type;
+    app->makeMovie.IBitsPerPixel = c.bits;
+    app->makeMovie.ICompression = c.compression;
+    const std::string folder = dir.file("gm" + std::to_string(c.type) + "_" + std::to_string(c.bits) +
+                                        std::to_string(c.compression));
+    std::filesystem::create_directory(folder);
+    app->preview.ImageSequencePath = folder + "/PIC";
+    stub = StubRenderer{};
+    const std::string last = ImageSequenceName(folder + "/PIC", 2, c.type);
+    ASSERT_EQ(Compile(0, 200, folder + "/PIC", kOutputImageSequence,
+                      [&](ScriptedUser& u) { u.ExpectBox(Completed(3, last)); }),
+              1);
+    ASSERT_EQ(last.substr(last.size() - 3), c.extension);
+    const std::string file1 = ImageSequenceName(folder + "/PIC", 1, c.type);
+    const std::string peer = RunStdout("gm convert '" + file1 + "' -depth 8 rgb:- 2>/dev/null");
+    ASSERT_EQ(peer.size(), 32u * 16 * 3) << "gm could not read " << file1;
+    std::vector<BYTE> expected;
+    if (c.tolerance < 0) {
+      // A reduced picture: both readers find the same pixels.
+      LONG w = 0, h = 0;
+      expected = TopDownRgb(file1, &w, &h);
+    } else {
+      ASSERT_GE(stub.times.size(), 2u);
+      for (LONG y = 0; y < 16; ++y) {
+        for (LONG x = 0; x < 32; ++x) {
+          BYTE rgb[3];
+          PixelAt(stub.times[1], x, y, rgb);
+          expected.insert(expected.end(), rgb, rgb + 3);
+        }
+      }
+    }
+    ASSERT_EQ(expected.size(), peer.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < peer.size(); ++i) {
+      worst = std::max(worst, std::abs(int(BYTE(peer[i])) - int(expected[i])));
+    }
+    EXPECT_LE(worst, std::max(c.tolerance, 0));
+  }
+  if (HaveTool("gm")) {
+    // The 8-bit BMP is stored run-length coded.
+    const std::string rle = ImageSequenceName(dir.file("gm0_81") + "/PIC", 0, kImageBmp);
+    const std::string bytes = FileBytes(rle);
+    ASSERT_GE(bytes.size(), 34u);
+    EXPECT_EQ(bytes[28], 8) << "bits per pixel";
+    EXPECT_EQ(bytes[30], 1) << "BI_RLE8";
+  }
+}
+
+// A full disk: the WAV output fails and leaves neither a partial file nor a temporary one.
+TEST_F(FileOutputsTest, AFullDiskFailsTheWavOutputAndLeavesNothing) {
+  StillTimeline();
+  app->makeMovie.ABitsPerSample = 16;
+  app->makeMovie.AChannels = 2;
+  app->makeMovie.ASamplePerSec = 44100;
+  const std::string out = dir.file("full.wav");
+  EXPECT_TRUE(InChildWithFileLimit(20000, [&] {
+    const int result =
+        Compile(0, 2000, out, kOutputWav, [](ScriptedUser& u) { u.ExpectBox("Error writing frames!"); });
+    return result == -1 && !std::filesystem::exists(out) && Leftovers().empty();
+  }));
+  EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_TRUE(Leftovers().empty());
 }
 
