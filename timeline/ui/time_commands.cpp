@@ -58,12 +58,14 @@ void FindClip(CTLEView& view, CTestDoc& doc) {
   CFindClipDlg dlg(&view);
   dlg.eventList = doc.eventList;
   if (dlg.DoModal() != IDOK || dlg.foundClip == nullptr) return;
-  TimelineEvent* clip = dlg.foundClip;
-  ScrollToTime(view, doc, clip->time);
-  if (clip->trackNumber == view.firstVisibleTrack) return;
-  const int offset = TrackYOffset(&doc, clip->trackNumber - 1);
-  PutTrackOnTop(view, clip->trackNumber, offset);
-  if (CTLEView* other = OtherView(&view)) PutTrackOnTop(*other, clip->trackNumber, offset);
+  // A repaint may drop clips whose files went missing: take what is needed of the clip first.
+  const LONG start = dlg.foundClip->time;
+  const int track = dlg.foundClip->trackNumber;
+  ScrollToTime(view, doc, start);
+  if (track == view.firstVisibleTrack) return;
+  const int offset = TrackYOffset(&doc, track - 1);
+  PutTrackOnTop(view, track, offset);
+  if (CTLEView* other = OtherView(&view)) PutTrackOnTop(*other, track, offset);
 }
 
 }  // namespace

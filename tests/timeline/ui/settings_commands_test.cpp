@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "model/app_state.h"
@@ -16,7 +17,9 @@
 #include "model/timeline_event.h"
 #include "platform/framework/menu.h"
 #include "platform/maker/effect_records.h"
+#include "platform/maker/media_headers.h"
 #include "tests/model/event_chain_check.h"
+#include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
 
 namespace {
@@ -205,9 +208,19 @@ TEST_F(SettingsCommandsTest, PreviewSettingsTakesTheReturnedDoubleAntialias) {
 }
 
 TEST_F(SettingsCommandsTest, CutOutMaskEnablingAndResult) {
-  TimelineEvent* video = AddTestClip(doc->eventList, 1, 0, 1000, "a.avi");
-  TimelineEvent* video2 = AddTestClip(doc->eventList, 3, 0, 1000, "b.avi");
-  TimelineEvent* audio = AddTestClip(doc->eventList, 4, 0, 1000, "c.wav");
+  // Clips of files that exist, so that a repaint keeps them.
+  TempDir dir;
+  for (const char* name : {"a.avi", "b.avi", "c.wav"}) std::ofstream(dir.file(name)) << "x";
+  TimelineEvent* video = AddTestClip(doc->eventList, 1, 0, 1000, dir.file("a.avi").c_str());
+  TimelineEvent* video2 = AddTestClip(doc->eventList, 3, 0, 1000, dir.file("b.avi").c_str());
+  TimelineEvent* audio = AddTestClip(doc->eventList, 4, 0, 1000, dir.file("c.wav").c_str());
+  // Headers of their own, so that a repaint keeps the clips.
+  for (TimelineEvent* clip : {video, video2}) {
+    const VideoFileHeader header{};
+    SetMediaHeader(clip, &header, sizeof header);
+  }
+  const WaveFileHeader wave{};
+  SetMediaHeader(audio, &wave, sizeof wave);
   EXPECT_FALSE(Enabled(ID_MAKE_CUTOUT_MASK));
   // A gallery drag counts one with no entry.
   doc->selectedCount = 1;

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "model/event_store.h"
+#include "platform/maker/media_headers.h"
 #include "model/test_doc.h"
 #include "platform/framework/controls.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/ui/find_clip_dlg.h"
 #include "timeline/ui/time_entry_dlg.h"
@@ -33,8 +37,14 @@ TEST_F(TimeCommandsTest, FindClipWithoutClipsSaysSo) {
 
 TEST_F(TimeCommandsTest, FindClipPutsTheClipsTrackOnTopInBothViews) {
   CTLEView* other = OpenView(doc, 640, 400);
-  AddTestClip(doc->eventList, 1, 0, 1000, "/m/a.avi");
-  AddTestClip(doc->eventList, 7, 2000, 3000, "/m/b.avi");
+  // Clips of files that exist, with headers of their own, so that a repaint keeps them.
+  TempDir dir;
+  for (const char* name : {"a.avi", "b.avi"}) std::ofstream(dir.file(name)) << "x";
+  for (TimelineEvent* clip : {AddTestClip(doc->eventList, 1, 0, 1000, dir.file("a.avi").c_str()),
+                              AddTestClip(doc->eventList, 7, 2000, 3000, dir.file("b.avi").c_str())}) {
+    const VideoFileHeader header{};
+    SetMediaHeader(clip, &header, sizeof header);
+  }
   ScriptedUser user;
   user.OnDialog(kFindClipTemplate, [](CDialog& dlg) {
     dynamic_cast<CListBox*>(dlg.GetDlgItem(319))->SetCurSel(1);
