@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "platform/win/temp_files.h"
 #include "render/render_pictures.h"
 #include "tests/model/event_chain_check.h"
+#include "tests/output/audio_fixtures.h"
 #include "tests/output/compile_fixture.h"
 #include "tests/render/render_fixtures.h"
 
@@ -454,5 +457,55 @@ TEST_F(TrailCompileTest, LowFreeMemoryDoesNotStopTheFrames) {
     if (HavePeers()) {
       EXPECT_EQ(Probe(out).substr(Probe(out).rfind(',') + 1), "18");
     }
+  }
+}
+
+// Every compressor's movie of this dialog, as ffprobe and ffmpeg read it: codec, size, rate,
+// frame count, the key frames every VKeyFrame frames and the stills' colours.
+TEST_F(TrailCompileTest, PeersReadEveryCompressorsMovie) {
+  if (!HavePeers()) GTEST_SKIP() << "ffmpeg is not installed";
+  Stills();
+  struct Case {
+    DWORD code;
+    const char* probe;
+    const char* keys;  // K for a key frame, in frame order
+    int tolerance;
+  };
+  const Case cases[] = {
+      {0, "rawvideo,64,48,15/1,18", "KKKKKKKKKKKKKKKKKK", 0},
+      {mmioFOURCC('M', 'J', 'P', 'G'), "mjpeg,64,48,15/1,18", "KKKKKKKKKKKKKKKKKK", 12},
+      {mmioFOURCC('M', 'S', 'V', 'C'), "msvideo1,64,48,15/1,18", "K...K...K...K...K.", 16},
+      {mmioFOURCC('c', 'v', 'i', 'd'), "cinepak,64,48,15/1,18", "K...K...K...K...K.", 24},
+  };
+  app->makeMovie.VKeyFrame = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.probe);
+    app->makeMovie.VCompressionType = c.code;
+    const std::string out = dir.file("peer.avi");
+    ASSERT_EQ(TrailCompile(0, 1200, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(18, out)); }), 1);
+    EXPECT_EQ(Probe(out), c.probe);
+    std::string keys;
+    const std::string lines = RunStdout("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" +
+                                        out + "'");
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at);
+      keys += lines[at] == 'K' ? 'K' : '.';
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    EXPECT_EQ(keys, c.keys);
+    const std::string decoded = DecodeRgb(out);
+    ASSERT_EQ(decoded.size(), 18u * 64 * 48 * 3);
+    const BYTE colours[3][3] = {{200, 30, 40}, {10, 220, 90}, {250, 250, 5}};
+    int worst = 0;
+    for (std::size_t k = 0; k < 18; ++k) {
+      const BYTE* colour = colours[CompileFrameTime(0, 15, static_cast<LONG>(k)) / 400];
+      for (std::size_t p = 0; p < 64 * 48; p += 13) {
+        for (int i = 0; i < 3; ++i) {
+          worst = std::max(worst, std::abs(int(BYTE(decoded[(k * 64 * 48 + p) * 3 + i])) - int(colour[i])));
+        }
+      }
+    }
+    EXPECT_LE(worst, c.tolerance);
   }
 }
