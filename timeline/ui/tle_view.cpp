@@ -24,6 +24,7 @@
 #include "timeline/ui/output_commands.h"
 #include "timeline/ui/settings_commands.h"
 #include "timeline/ui/time_commands.h"
+#include "timeline/ui/track_commands.h"
 #include "timeline/ui/view_commands.h"
 
 namespace {
@@ -81,6 +82,7 @@ CTLEView::CTLEView() {
   MapSettingsCommands(this);
   MapViewCommands(this);
   MapTimeCommands(this);
+  MapTrackCommands(this);
 }
 
 CTLEView::~CTLEView() {
