@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/app_state.h"
+#include "model/event_store.h"
 #include "model/gallery_drag.h"
 #include "model/time_code.h"
 #include "model/timeline_event.h"
@@ -27,6 +28,9 @@ constexpr UINT kMovieRangeCursor = 286;
 constexpr UINT kIntermediateCursor = 287;
 constexpr UINT kGapCursor = 290;
 constexpr UINT kRazorCursor = 241;
+constexpr UINT kSpeedCursor = 181;
+constexpr UINT kTrimEndCursor = 251;
+constexpr UINT kTrimStartCursor = 252;
 constexpr COLORREF kMovieRangeColor = RGB(255, 255, 0);
 
 // Where the handler looks: the track area's left end, the right end of what is drawn, the
@@ -274,6 +278,49 @@ bool RazorHover(CTLEView* view, CTestDoc* doc, POINT point) {
   return true;
 }
 
+// "Current Speed: n%" for a speed drag at time t; empty where the edge meets the other end (no
+// duration to divide by).
+std::string SpeedTipText(const TimelineEvent* clip, bool startEdge, std::int64_t t) {
+  const TimelineEvent* end = ClipEndOf(clip);
+  const std::int64_t clipEnd = end != nullptr ? end->time : clip->time;
+  const std::int64_t length = startEdge ? clipEnd - t : t - clip->time;
+  if (length == 0) return {};
+  const std::int64_t speed = (static_cast<std::int64_t>(clip->playOut) - clip->playIn) * 100 / length;
+  return "Current Speed: " + std::to_string(speed) + "%";
+}
+
+// The band of a trimmed or speed-changed edge follows the cursor within the edge's limits.
+void DragEdge(CTLEView* view, CTestDoc* doc, POINT point) {
+  TimelineDragData& d = view->drag;
+  TimelineEvent* clip = d.EdgeClip;
+  if (clip == nullptr) return;
+  const bool speed = view->drags.SpeedInDrag != 0 || view->drags.SpeedOutDrag != 0;
+  const bool startEdge = view->drags.SpeedInDrag != 0 || view->drags.TrimInDrag != 0;
+  const std::int32_t t = std::max<std::int32_t>(0, static_cast<std::int32_t>(doc->XToTime(point.x + doc->scrollOffset)));
+  if (EdgeTimeWithinLimits(t, clip, startEdge ? 1 : 0, view) == 0) return;
+  DrawTrimFeedback(view);
+  const SmallRect r = GetClipRect(clip, view);
+  LONG x = point.x;
+  if (startEdge) {
+    x = std::min<LONG>(x, r.right - 1);
+  } else {
+    x = std::max<LONG>(x, r.left + 1);
+  }
+  d.FeedbackPrevX = d.FeedbackX;
+  d.FeedbackX = Word16(x);
+  d.EdgeFeedbackRect.left = std::min(d.FeedbackPrevX, d.FeedbackX);
+  d.EdgeFeedbackRect.right = std::max<std::int16_t>(std::max(d.FeedbackPrevX, d.FeedbackX),
+                                                    static_cast<std::int16_t>(d.EdgeFeedbackRect.left + 1));
+  SetViewCursor(view, speed ? kSpeedCursor : (startEdge ? kTrimStartCursor : kTrimEndCursor));
+  if (speed) {
+    const std::string tip = SpeedTipText(clip, startEdge, t);
+    if (!tip.empty()) ShowTextTip(view, POINT{point.x, r.top - 16}, tip.c_str());
+  } else {
+    ShowTimeAtPoint(view, point, clip);
+  }
+  DrawTrimFeedback(view);
+}
+
 bool GalleryDragInProgress() {
   const GalleryDragSource* source = CurrentGalleryDragSource();
   return source != nullptr && source->IsDragArmed();
@@ -380,6 +427,9 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
     DragIntermediateClip(this, doc, point);
   } else if (tools.RazorTool != 0 && drags.ClipMoveDrag == 0 && tools.ClipIndexTool == 0 && !buttonDown) {
     RazorHover(this, doc, point);
+  } else if (drags.ClipMoveDrag == 0 && buttonDown &&
+             (drags.SpeedInDrag != 0 || drags.SpeedOutDrag != 0 || drags.TrimInDrag != 0 || drags.TrimOutDrag != 0)) {
+    DragEdge(this, doc, point);
   }
   UpdateAutoScroll(this, doc, g, point, buttonDown);
   CView::OnMouseMove(flags, point);

@@ -349,4 +349,42 @@ TEST_F(MouseMoveTest, TheRazorOverTheSelectedClipShowsTheFrameItCutsAt) {
   DrawHooks() = TimelineDrawHooks{};
 }
 
+TEST_F(MouseMoveTest, SpeedAndTrimDragsShowTheirTipAndCursor) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  TempDir dir;
+  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 2000, 6000, dir.write("b.bmp", "BM").c_str());
+  clip->playIn = 0;
+  clip->playOut = 4000;
+  clip->speed = 100;
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  clip->viewRect.left = static_cast<std::int16_t>(doc->TimeToX(2000));
+  clip->viewRect.right = static_cast<std::int16_t>(doc->TimeToX(6000));
+  static std::string tip;
+  tip.clear();
+  DrawHooks().showTipWindow = [](POINT at, const char* text, WORD) {
+    tip = text;
+    return at;
+  };
+  const SmallRect r = GetClipRect(clip, view);
+  const int y = (r.top + r.bottom) / 2;
+  view->drag.EdgeClip = clip;
+  view->drag.FeedbackX = static_cast<std::int16_t>(r.right);
+  view->drag.EdgeFeedbackRect = SmallRect{r.right, static_cast<std::int16_t>(r.top + 2), r.right,
+                                          static_cast<std::int16_t>(r.bottom - 2)};
+  view->drags.SpeedOutDrag = 1;
+  // The end edge pulled in to 4 s: the 4 s of source play in 2 s.
+  user.MouseMove(view, POINT{doc->TimeToX(4000), y}, MK_LBUTTON);
+  EXPECT_EQ(tip, "Current Speed: 200%");
+  EXPECT_EQ(GetCursor(), view->Cursor(181));
+  EXPECT_EQ(view->drag.FeedbackX, doc->TimeToX(4000));
+  EXPECT_EQ(view->drag.FeedbackPrevX, r.right);
+  EXPECT_EQ(view->drag.EdgeFeedbackRect.left, doc->TimeToX(4000));
+  EXPECT_EQ(view->drag.EdgeFeedbackRect.right, r.right);
+  view->drags.SpeedOutDrag = 0;
+  DrawHooks() = TimelineDrawHooks{};
+  // Leave the pointer off the clip rows: windows the next tests open under it get its moves.
+  user.MouseMove(view, POINT{r.left - 30, y});
+}
+
 }  // namespace
