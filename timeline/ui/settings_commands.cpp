@@ -12,6 +12,7 @@
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
 #include "platform/framework/menu.h"
+#include "render/apply_effects_dialog.h"
 #include "timeline/draw/tle_view.h"
 #include "timeline/draw/view_hooks.h"
 
@@ -56,6 +57,27 @@ void RunCutOutMask(CTLEView& view) {
                App().makeMovie.VResWidth, App().makeMovie.VResHeight, nullptr);
   // The tool edits the clip's effect list: a confirmed tool changed the document.
   if (result != 0) {
+    doc->SetModifiedFlag(TRUE);
+    doc->UpdateAllViews(nullptr);
+  }
+}
+
+void RunVideoEffects(CTLEView& view) {
+  EndTransientFeedback(&view);
+  CTestDoc* doc = view.GetDocument();
+  if (doc == nullptr || !SettingsCommandEnabled(ID_VIDEO_EFFECTS, *doc)) return;
+  TimelineEvent* clip = FirstSelectedClip(*doc);
+  CApplyEffectsDlg dlg(&view);
+  dlg.movieWidth = App().makeMovie.VResWidth;
+  dlg.movieHeight = App().makeMovie.VResHeight;
+  dlg.movieFps = doc->timeBase;
+  dlg.opener = 0;
+  dlg.clipEffects = clip->filterList;
+  const auto result = dlg.DoModal();
+  // After OK the dialog holds a new list (the old one goes with the dialog); after Cancel the
+  // clip's own.
+  clip->filterList = dlg.clipEffects;
+  if (result == IDOK) {
     doc->SetModifiedFlag(TRUE);
     doc->UpdateAllViews(nullptr);
   }
@@ -161,6 +183,8 @@ bool SettingsCommandEnabled(UINT id, const CTestDoc& doc) {
       const TimelineEvent* clip = FirstSelectedClip(doc);
       return clip->trackType == kTrackVideo && clip->movieRange == nullptr;
     }
+    case ID_VIDEO_EFFECTS:
+      return OneSelectedClip(doc) && FirstSelectedClip(doc)->trackType != kTrackAudio;
     default:
       return false;
   }
@@ -179,13 +203,16 @@ void RunSettingsCommand(UINT id, CTLEView& view) {
     case ID_MAKE_CUTOUT_MASK:
       RunCutOutMask(view);
       break;
+    case ID_VIDEO_EFFECTS:
+      RunVideoEffects(view);
+      break;
     default:
       break;
   }
 }
 
 void MapSettingsCommands(CTLEView* view) {
-  for (UINT id : {ID_MOVIE_SETTINGS, ID_PREVIEW_SETTINGS, ID_MAKE_CUTOUT_MASK}) {
+  for (UINT id : {ID_MOVIE_SETTINGS, ID_PREVIEW_SETTINGS, ID_MAKE_CUTOUT_MASK, ID_VIDEO_EFFECTS}) {
     view->MapCommand(id, [view, id] { RunSettingsCommand(id, *view); });
     view->MapUpdateCommandUI(id, [view, id](CCmdUI* ui) {
       const CTestDoc* doc = view->GetDocument();

@@ -16,6 +16,7 @@ struct TimelineEvent;
 constexpr UINT ID_MOVIE_SETTINGS = 32860;
 constexpr UINT ID_PREVIEW_SETTINGS = 32868;
 constexpr UINT ID_MAKE_CUTOUT_MASK = 33027;
+constexpr UINT ID_VIDEO_EFFECTS = 32928;  // Ctrl+Alt+X
 
 // The settings record for a block (0 preview, 1 make-movie); `temporal` goes in the top bit of
 // the audio bits word of the make-movie block.

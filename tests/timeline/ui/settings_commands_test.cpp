@@ -19,6 +19,8 @@
 #include "platform/maker/effect_records.h"
 #include "platform/maker/media_headers.h"
 #include "tests/model/event_chain_check.h"
+#include "render/apply_effects_dialog.h"
+#include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
 
@@ -255,6 +257,37 @@ TEST_F(SettingsCommandsTest, CutOutMaskEnablingAndResult) {
   EXPECT_TRUE(doc->IsModified());
   ASSERT_NE(video->filterList, nullptr);
   EXPECT_EQ(video->filterList->id, 1600);
+}
+
+TEST_F(SettingsCommandsTest, VideoEffectsTakesTheDialogsListOnOk) {
+  TempDir dir;
+  for (const char* name : {"a.avi", "c.wav"}) std::ofstream(dir.file(name)) << "x";
+  TimelineEvent* video = AddTestClip(doc->eventList, 1, 0, 1000, dir.file("a.avi").c_str());
+  TimelineEvent* audio = AddTestClip(doc->eventList, 4, 0, 1000, dir.file("c.wav").c_str());
+  Select(audio);
+  EXPECT_FALSE(Enabled(ID_VIDEO_EFFECTS));
+  doc->ClearSelection();
+  doc->selectedCount = 0;
+  Select(video);
+  EXPECT_TRUE(Enabled(ID_VIDEO_EFFECTS));
+  video->filterList = NewTransitionNode(1600);
+  FilterNode* own = video->filterList;
+
+  for (bool ok : {false, true}) {
+    ScriptedUser user;
+    user.OnDialog(kApplyEffectsTemplate, [&](CDialog& dlg) {
+      auto& effects = dynamic_cast<CApplyEffectsDlg&>(dlg);
+      EXPECT_EQ(effects.movieFps, doc->timeBase);
+      EXPECT_EQ(effects.opener, 0);
+      EXPECT_EQ(effects.clipEffects, own);
+      dlg.SendMessage(WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+    });
+    view->SendMessage(WM_COMMAND, ID_VIDEO_EFFECTS, 0);
+    ASSERT_NE(video->filterList, nullptr);
+    EXPECT_EQ(video->filterList->id, 1600);
+    EXPECT_EQ(video->filterList == own, !ok);  // OK stores the dialog's new copy
+    EXPECT_EQ(doc->IsModified(), ok);
+  }
 }
 
 TEST_F(SettingsCommandsTest, TrackLabels) {
