@@ -5,6 +5,7 @@
 #include "model/app_state.h"
 #include "model/event_store.h"
 #include "model/gallery_drag.h"
+#include "model/media_types.h"
 #include "model/time_code.h"
 #include "model/timeline_event.h"
 #include "model/selected_clip.h"
@@ -14,6 +15,7 @@
 #include "platform/framework/system_metrics.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/win/message_box.h"
 #include "timeline/draw/drag_feedback.h"
 #include "timeline/draw/hit_tests.h"
 #include "timeline/draw/timeline_geometry.h"
@@ -321,6 +323,28 @@ void DragEdge(CTLEView* view, CTestDoc* doc, POINT point) {
   DrawTrimFeedback(view);
 }
 
+// The pointer on a clip's edge: the trim (or, with the speed tool, the speed) cursor, and the
+// edge band prepared for the press. False when no edge is under the point or the move must end.
+bool TrimHover(CTLEView* view, CTestDoc* doc, POINT point) {
+  TimelineEvent* clip = nullptr;
+  int startEdge = 0;
+  if (HitClipEdge(view, point, &clip, &startEdge) == 0 || clip == nullptr || clip->movieRange != nullptr) return false;
+  if (FindTrackHead(doc->eventList, clip->trackNumber) == nullptr) {
+    AfxMessageBox("wrong in OnMouse 3", MB_OK);
+    return true;
+  }
+  TimelineDragData& d = view->drag;
+  d.EdgeClip = clip;
+  const SmallRect r = GetClipRect(clip, view);
+  const std::int16_t edge = startEdge != 0 ? r.left : r.right;
+  d.EdgeFeedbackRect = SmallRect{edge, static_cast<std::int16_t>(r.top + 2), edge, static_cast<std::int16_t>(r.bottom - 2)};
+  d.AnchorX = d.FeedbackPrevX = d.FeedbackX = edge;
+  const bool speedable = clip->trackType == kTrackAudio || IsVideoMediaType(clip->mediaType) || clip->mediaType == 501;
+  SetViewCursor(view, view->tools.SpeedTool != 0 && speedable ? kSpeedCursor
+                                                              : (startEdge != 0 ? kTrimStartCursor : kTrimEndCursor));
+  return true;
+}
+
 bool GalleryDragInProgress() {
   const GalleryDragSource* source = CurrentGalleryDragSource();
   return source != nullptr && source->IsDragArmed();
@@ -425,6 +449,9 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
   } else if (drags.IntermediateClipDrag != 0 && buttonDown) {
     SetViewCursor(this, kIntermediateCursor);
     DragIntermediateClip(this, doc, point);
+  } else if (drags.ClipMoveDrag == 0 && tools.RazorTool == 0 && tools.ClipIndexTool == 0 && !buttonDown &&
+             TrimHover(this, doc, point)) {
+    // the edge's cursor is set
   } else if (tools.RazorTool != 0 && drags.ClipMoveDrag == 0 && tools.ClipIndexTool == 0 && !buttonDown) {
     RazorHover(this, doc, point);
   } else if (drags.ClipMoveDrag == 0 && buttonDown &&

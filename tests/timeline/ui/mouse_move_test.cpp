@@ -387,4 +387,40 @@ TEST_F(MouseMoveTest, SpeedAndTrimDragsShowTheirTipAndCursor) {
   user.MouseMove(view, POINT{r.left - 30, y});
 }
 
+TEST_F(MouseMoveTest, AClipEdgeShowsTheTrimOrSpeedCursor) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  TempDir dir;
+  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 2000, 6000, dir.write("c.bmp", "BM").c_str());
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  // The speed tool changes a video's speed: the clip counts as one from here on.
+  clip->mediaType = 101;
+  clip->viewRect.left = static_cast<std::int16_t>(doc->TimeToX(2000));
+  clip->viewRect.right = static_cast<std::int16_t>(doc->TimeToX(6000));
+  const SmallRect r = GetClipRect(clip, view);
+  const int y = (r.top + r.bottom) / 2;
+  struct Case {
+    LONG x;
+    std::int16_t speedTool;
+    UINT cursor;
+    LONG edge;
+  } cases[] = {
+      {r.left + 1, 0, 252, r.left},
+      {r.right - 2, 0, 251, r.right},
+      {r.left + 1, 1, 181, r.left},
+  };
+  for (const Case& c : cases) {
+    view->tools.SpeedTool = c.speedTool;
+    view->drag.EdgeClip = nullptr;
+    user.MouseMove(view, POINT{c.x, y});
+    EXPECT_EQ(GetCursor(), view->Cursor(c.cursor)) << c.x;
+    EXPECT_EQ(view->drag.EdgeClip, clip) << c.x;
+    EXPECT_EQ(view->drag.FeedbackX, c.edge) << c.x;
+    EXPECT_EQ(view->drag.AnchorX, c.edge) << c.x;
+    EXPECT_EQ(view->drag.EdgeFeedbackRect.top, r.top + 2) << c.x;
+  }
+  view->tools.SpeedTool = 0;
+  user.MouseMove(view, POINT{r.left - 30, y});
+}
+
 }  // namespace
