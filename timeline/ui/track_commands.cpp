@@ -9,6 +9,7 @@
 #include "timeline/draw/undo_state.h"
 #include "timeline/draw/view_hooks.h"
 #include "timeline/ui/track_dialogs.h"
+#include "timeline/ui/view_commands.h"
 
 void RunAddTracks(CTLEView& view) {
   CTestDoc* doc = view.GetDocument();
@@ -28,15 +29,7 @@ void RunAddTracks(CTLEView& view) {
   view.SetScrollRange(SB_VERT, 0, total, TRUE);
   view.Invalidate(TRUE);
   view.UpdateWindow();
-  if (CTLEView* other = OtherView(&view)) {
-    other->firstVisibleTrack = view.firstVisibleTrack;
-    other->vScrollPos = view.vScrollPos;
-    other->vPixelOffset = view.vPixelOffset;
-    if (other->IsCreated()) {
-      other->SetScrollRange(SB_VERT, 0, total, TRUE);
-      other->SetScrollPos(SB_VERT, view.vScrollPos, TRUE);
-    }
-  }
+  ShareVerticalScroll(view, total);
   SaveUndoState(0, &view);
   doc->UpdateAllViews(&view, 0, nullptr);
   doc->SetModifiedFlag(TRUE);

@@ -100,15 +100,7 @@ void SetTrackHeight(CTLEView& view, CTestDoc& doc, int height, int rebuildFlag) 
   view.vPixelOffset = static_cast<std::int16_t>(offset);
   view.SetScrollPos(SB_VERT, offset, TRUE);
   view.UpdateWindow();
-  if (CTLEView* other = OtherView(&view)) {
-    other->firstVisibleTrack = view.firstVisibleTrack;
-    other->vScrollPos = view.vScrollPos;
-    other->vPixelOffset = view.vPixelOffset;
-    if (other->IsCreated()) {
-      other->SetScrollRange(SB_VERT, 0, total, TRUE);
-      other->SetScrollPos(SB_VERT, offset, TRUE);
-    }
-  }
+  ShareVerticalScroll(view, total);
   doc.UpdateAllViews(&view, 0, nullptr);
   doc.SetModifiedFlag(TRUE);
 }
@@ -127,6 +119,17 @@ void ArmZoom(CTLEView& view, CTestDoc& doc) {
 }
 
 }  // namespace
+
+void ShareVerticalScroll(CTLEView& view, int total) {
+  CTLEView* other = OtherView(&view);
+  if (other == nullptr) return;
+  other->firstVisibleTrack = view.firstVisibleTrack;
+  other->vScrollPos = view.vScrollPos;
+  other->vPixelOffset = view.vPixelOffset;
+  if (!other->IsCreated()) return;
+  other->SetScrollRange(SB_VERT, 0, total, TRUE);
+  other->SetScrollPos(SB_VERT, view.vScrollPos, TRUE);
+}
 
 bool ViewCommandEnabled(UINT id, const CTestDoc& doc) {
   if (const int scale = ScaleOfCommand(id); scale >= 0) return scale != doc.timeScale;

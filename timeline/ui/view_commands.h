@@ -21,6 +21,9 @@ constexpr UINT ID_SCALE_COARSER = 2020;
 extern const UINT kTimeScaleCommands[12];
 
 void MapViewCommands(CTLEView* view);
+// The other view of the document takes this view's first visible track and vertical scroll
+// values, with the vertical scroll range 0 .. total.
+void ShareVerticalScroll(CTLEView& view, int total);
 // Whether the command may run now, and whether its menu item is checked.
 bool ViewCommandEnabled(UINT id, const CTestDoc& doc);
 bool ViewCommandChecked(UINT id, const CTestDoc& doc);
