@@ -319,20 +319,29 @@ TEST_F(FileOutputsTest, ImageSequencePixelsAsGmReadsThem) {
   }
 }
 
-// A full disk: the WAV output fails and leaves neither a partial file nor a temporary one.
-TEST_F(FileOutputsTest, AFullDiskFailsTheWavOutputAndLeavesNothing) {
+// A full disk: the WAV output fails with its text and leaves neither a partial file nor a temporary
+// one. (The animation's pass scales its preview on Qt's worker threads, which a forked child lacks,
+// so it is not run under the file-size limit.)
+TEST_F(FileOutputsTest, AFullDiskFailsTheOutputAndLeavesNothing) {
   StillTimeline();
   app->makeMovie.ABitsPerSample = 16;
   app->makeMovie.AChannels = 2;
   app->makeMovie.ASamplePerSec = 44100;
-  const std::string out = dir.file("full.wav");
-  EXPECT_TRUE(InChildWithFileLimit(20000, [&] {
-    const int result =
-        Compile(0, 2000, out, kOutputWav, [](ScriptedUser& u) { u.ExpectBox("Error writing frames!"); });
-    return result == -1 && !std::filesystem::exists(out) && Leftovers().empty();
-  }));
-  EXPECT_FALSE(std::filesystem::exists(out));
-  EXPECT_TRUE(Leftovers().empty());
+  struct Case {
+    WORD kind;
+    const char* name;
+    const char* text;
+  };
+  for (const Case& c : {Case{kOutputWav, "full.wav", "Error writing frames!"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir.file(c.name);
+    EXPECT_TRUE(InChildWithFileLimit(20000, [&] {
+      const int result = Compile(0, 2000, out, c.kind, [&](ScriptedUser& u) { u.ExpectBox(c.text); });
+      return result == -1 && boxes.size() == 1 && !std::filesystem::exists(out) && Leftovers().empty();
+    }));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(Leftovers().empty());
+  }
 }
 
 }  // namespace
