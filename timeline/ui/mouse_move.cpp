@@ -1,6 +1,7 @@
 // The timeline view's mouse moves: the status text of the region under the cursor, the hover
 // cursors, and the feedback of the drags the press started.
 #include <algorithm>
+#include <cstdio>
 
 #include "model/app_state.h"
 #include "model/event_store.h"
@@ -30,6 +31,7 @@ constexpr UINT kMovieRangeCursor = 286;
 constexpr UINT kIntermediateCursor = 287;
 constexpr UINT kGapCursor = 290;
 constexpr UINT kRazorCursor = 241;
+constexpr UINT kVolumeCursor = 236;
 constexpr UINT kSpeedCursor = 181;
 constexpr UINT kTrimEndCursor = 251;
 constexpr UINT kTrimStartCursor = 252;
@@ -345,6 +347,31 @@ bool TrimHover(CTLEView* view, CTestDoc* doc, POINT point) {
   return true;
 }
 
+// A volume point dragged up and down its row; above or below the row it keeps the level of the
+// last position inside the row but one.
+void DragVolumePoint(CTLEView* view, POINT point) {
+  TimelineDragData& d = view->drag;
+  const int row = view->drags.EnvelopePointDrag[0] != 0 ? -1 : 1;
+  SetViewCursor(view, kVolumeCursor);
+  DrawEditLineDrag(view, row, d.EnvelopeClip);
+  const SmallRect& r = d.EnvelopeRowRect;
+  if (point.y >= r.top && point.y <= r.bottom) {
+    d.EnvelopeY[1] = d.EnvelopeY[0];
+    d.EnvelopeY[0] = Word16(point.y);
+  } else {
+    d.EnvelopeY[0] = d.EnvelopeY[1];
+  }
+  const int height = r.bottom - r.top;
+  if (height > 0) {
+    const double level = static_cast<double>(r.bottom - d.EnvelopeY[0]) / height * 20000 + 0.5;
+    d.EnvelopePoint->level = static_cast<std::int16_t>(std::clamp(level, 0.0, 20000.0));
+  }
+  DrawEditLineDrag(view, row, d.EnvelopeClip);
+  char text[64];
+  std::snprintf(text, sizeof text, "Current Vol Pct: %03d%%", d.EnvelopePoint->level / 100);
+  DrawTimeTip(view, text, POINT{d.GrabOffset[0], d.GrabOffset[1]}, 1);
+}
+
 bool GalleryDragInProgress() {
   const GalleryDragSource* source = CurrentGalleryDragSource();
   return source != nullptr && source->IsDragArmed();
@@ -449,6 +476,10 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
   } else if (drags.IntermediateClipDrag != 0 && buttonDown) {
     SetViewCursor(this, kIntermediateCursor);
     DragIntermediateClip(this, doc, point);
+  } else if ((drags.EnvelopePointDrag[0] != 0 || drags.EnvelopePointDrag[1] != 0) && buttonDown &&
+             drag.EnvelopeClip != nullptr && drag.EnvelopePoint != nullptr &&
+             drag.EnvelopeRowRect.top == drag.EnvelopeRowTop && drag.EnvelopeRowRect.bottom == drag.EnvelopeRowBottom) {
+    DragVolumePoint(this, point);
   } else if (drags.ClipMoveDrag == 0 && tools.RazorTool == 0 && tools.ClipIndexTool == 0 && !buttonDown &&
              TrimHover(this, doc, point)) {
     // the edge's cursor is set

@@ -423,4 +423,34 @@ TEST_F(MouseMoveTest, AClipEdgeShowsTheTrimOrSpeedCursor) {
   user.MouseMove(view, POINT{r.left - 30, y});
 }
 
+TEST_F(MouseMoveTest, AVolumePointFollowsInsideItsRowAndKeepsALevelAboveIt) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  TempDir dir;
+  TimelineEvent* clip = AddTestClip(doc->eventList, 4, 2000, 6000, dir.write("d.bmp", "BM").c_str());
+  CTLEView* view = OpenView(doc);
+  view->UpdateWindow();
+  VolumePoint point;
+  TimelineDragData& d = view->drag;
+  d.EnvelopeClip = clip;
+  d.EnvelopePoint = &point;
+  const std::int16_t top = static_cast<std::int16_t>(TrackAreaTop(doc) + 100);
+  d.EnvelopeRowRect = SmallRect{100, top, 400, static_cast<std::int16_t>(top + 20)};
+  d.EnvelopeRowTop = top;
+  d.EnvelopeRowBottom = static_cast<std::int16_t>(top + 20);
+  d.GrabOffset[0] = 200;
+  d.GrabOffset[1] = top;
+  view->drags.EnvelopePointDrag[0] = 1;
+  struct Case {
+    int y;
+    int level;
+  } cases[] = {{top + 5, 15000}, {top + 10, 10000}, {top - 30, 15000}, {top + 20, 0}};
+  for (const Case& c : cases) {
+    user.MouseMove(view, POINT{200, c.y}, MK_LBUTTON);
+    EXPECT_EQ(point.level, c.level) << c.y;
+  }
+  EXPECT_FALSE(IsRectEmpty(&view->TimeTip)) << "the time box is remembered";
+  view->drags.EnvelopePointDrag[0] = 0;
+  user.MouseMove(view, POINT{5, 5});
+}
+
 }  // namespace
