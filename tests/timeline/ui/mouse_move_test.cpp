@@ -28,6 +28,19 @@ class MouseMoveTest : public TimelineViewTest {
   }
   static QImage Backing(CTLEView* view) { return view->BackingImage()->copy(); }
   static int RulerY(const CTestDoc* doc) { return doc->margin + 3 * doc->barHeight + doc->rulerHeight / 2; }
+  // A still on a track from 2 s to 6 s playing 4 s of source, its file in dir (a missing file
+  // would be removed by the paint), in a view; the clip's x range is stored as the painter does.
+  CTLEView* ViewWithClip(CTestDoc* doc, TempDir& dir, int track, const char* name, TimelineEvent** clip) {
+    *clip = AddTestClip(doc->eventList, track, 2000, 6000, dir.write(name, "BM").c_str());
+    (*clip)->playIn = 0;
+    (*clip)->playOut = 4000;
+    (*clip)->speed = 100;
+    CTLEView* view = OpenView(doc);
+    view->UpdateWindow();
+    (*clip)->viewRect.left = static_cast<std::int16_t>(doc->TimeToX(2000));
+    (*clip)->viewRect.right = static_cast<std::int16_t>(doc->TimeToX(6000));
+    return view;
+  }
   static std::string status;
   ScriptedUser user;
 };
@@ -306,12 +319,8 @@ TEST_F(MouseMoveTest, GapToolLineAndIntermediateOutlineRestoreThePixels) {
 TEST_F(MouseMoveTest, TheRazorOverTheSelectedClipShowsTheFrameItCutsAt) {
   CTestDoc* doc = MakeDoc("VXVA");
   TempDir dir;
-  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 2000, 6000, dir.write("a.bmp", "BM").c_str());
-  clip->playIn = 0;
-  clip->playOut = 4000;
-  clip->speed = 100;
-  CTLEView* view = OpenView(doc);
-  view->UpdateWindow();
+  TimelineEvent* clip = nullptr;
+  CTLEView* view = ViewWithClip(doc, dir, 1, "a.bmp", &clip);
   static int tips = 0;
   tips = 0;
   DrawHooks().showTipWindow = [](POINT at, const char*, WORD) {
@@ -322,9 +331,6 @@ TEST_F(MouseMoveTest, TheRazorOverTheSelectedClipShowsTheFrameItCutsAt) {
   entry.clip = clip;
   doc->selection = &entry;
   view->tools.RazorTool = 1;
-  // The x range the painter stores for the clip.
-  clip->viewRect.left = static_cast<std::int16_t>(doc->TimeToX(2000));
-  clip->viewRect.right = static_cast<std::int16_t>(doc->TimeToX(6000));
   const SmallRect r = GetClipRect(clip, view);
   const POINT over{doc->TimeToX(3000), (r.top + r.bottom) / 2};
   user.MouseMove(view, over);
@@ -352,14 +358,8 @@ TEST_F(MouseMoveTest, TheRazorOverTheSelectedClipShowsTheFrameItCutsAt) {
 TEST_F(MouseMoveTest, SpeedAndTrimDragsShowTheirTipAndCursor) {
   CTestDoc* doc = MakeDoc("VXVA");
   TempDir dir;
-  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 2000, 6000, dir.write("b.bmp", "BM").c_str());
-  clip->playIn = 0;
-  clip->playOut = 4000;
-  clip->speed = 100;
-  CTLEView* view = OpenView(doc);
-  view->UpdateWindow();
-  clip->viewRect.left = static_cast<std::int16_t>(doc->TimeToX(2000));
-  clip->viewRect.right = static_cast<std::int16_t>(doc->TimeToX(6000));
+  TimelineEvent* clip = nullptr;
+  CTLEView* view = ViewWithClip(doc, dir, 1, "b.bmp", &clip);
   static std::string tip;
   tip.clear();
   DrawHooks().showTipWindow = [](POINT at, const char* text, WORD) {
@@ -390,13 +390,10 @@ TEST_F(MouseMoveTest, SpeedAndTrimDragsShowTheirTipAndCursor) {
 TEST_F(MouseMoveTest, AClipEdgeShowsTheTrimOrSpeedCursor) {
   CTestDoc* doc = MakeDoc("VXVA");
   TempDir dir;
-  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 2000, 6000, dir.write("c.bmp", "BM").c_str());
-  CTLEView* view = OpenView(doc);
-  view->UpdateWindow();
+  TimelineEvent* clip = nullptr;
+  CTLEView* view = ViewWithClip(doc, dir, 1, "c.bmp", &clip);
   // The speed tool changes a video's speed: the clip counts as one from here on.
   clip->mediaType = 101;
-  clip->viewRect.left = static_cast<std::int16_t>(doc->TimeToX(2000));
-  clip->viewRect.right = static_cast<std::int16_t>(doc->TimeToX(6000));
   const SmallRect r = GetClipRect(clip, view);
   const int y = (r.top + r.bottom) / 2;
   struct Case {
@@ -426,9 +423,8 @@ TEST_F(MouseMoveTest, AClipEdgeShowsTheTrimOrSpeedCursor) {
 TEST_F(MouseMoveTest, AVolumePointFollowsInsideItsRowAndKeepsALevelAboveIt) {
   CTestDoc* doc = MakeDoc("VXVA");
   TempDir dir;
-  TimelineEvent* clip = AddTestClip(doc->eventList, 4, 2000, 6000, dir.write("d.bmp", "BM").c_str());
-  CTLEView* view = OpenView(doc);
-  view->UpdateWindow();
+  TimelineEvent* clip = nullptr;
+  CTLEView* view = ViewWithClip(doc, dir, 4, "d.bmp", &clip);
   VolumePoint point;
   TimelineDragData& d = view->drag;
   d.EnvelopeClip = clip;
