@@ -307,7 +307,7 @@ int CFlcWriter::EncodeColour(const BYTE* palette) {
 int CFlcWriter::EncodeByteRun(HGLOBAL image) {
   {
     LockedFrame frame(image, width_, height_);
-    if (!frame) return 0;
+    if (!frame) return -1;  // not a picture of the animation's size: no chunk rather than a broken one
     const Lines& lines = frame.lines();
     const int w = width_;
     std::vector<BYTE> out;
@@ -347,7 +347,7 @@ int CFlcWriter::EncodeByteRun(HGLOBAL image) {
 int CFlcWriter::EncodeCopy(HGLOBAL image) {
   {
     LockedFrame frame(image, width_, height_);
-    if (!frame) return 0;
+    if (!frame) return -1;  // not a picture of the animation's size: no chunk rather than a broken one
     for (int k = 0; k < height_; ++k) Write(frame.lines().Line(k), static_cast<DWORD>(width_));
   }
   CopyToPrevious(image);

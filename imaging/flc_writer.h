@@ -40,7 +40,8 @@ class CFlcWriter {
   int Create(const std::string& path, int width, int height, DWORD speed);
   // One frame: a colour chunk when a palette (768 bytes, red, green, blue per entry) is given, then
   // the image (an 8-bit DIB block; 0 for none) in the chunk type. The result of the last chunk
-  // attempted: 0 written, -1 nothing to write (the chunk is dropped, the frame stays); 0 when none.
+  // attempted: 0 written, -1 nothing to write or an image that is not an 8-bit picture of the
+  // animation's size (the chunk is dropped, the frame stays); 0 when none.
   int WriteFrame(HGLOBAL image, WORD chunkType, const BYTE* palette);
   // Reads the first frame back, appends the ring frame and completes the header; closes the file.
   // With firstFrame, the variable receives the re-read first frame (its colour table filled from

@@ -288,6 +288,28 @@ TEST_F(FlcWriterTest, CloseGivesTheFirstFrameBackWithItsColours) {
   GlobalFree(back);
 }
 
+TEST_F(FlcWriterTest, AnImageOfAnotherSizeWritesNoChunk) {
+  CFlcWriter w;
+  ASSERT_EQ(w.Create(path_, 8, 4, 40), 0);
+  const std::vector<BYTE> pal = Palette();
+  HGLOBAL wrong = FrameOf(flicfix::Pattern(6, 4, 1));
+  for (WORD type : {kFlcChunkByteRun, kFlcChunkCopy, kFlcChunkDelta}) EXPECT_EQ(w.WriteFrame(wrong, type, pal.data()), -1);
+  GlobalFree(wrong);
+  ASSERT_EQ(w.Close(nullptr), 0);
+  // The frames written hold only the colour chunk they could write (the ring frame follows them),
+  // and the file reads back.
+  const std::string bytes = ReadFileBytes(path_);
+  const auto frames = FramesOf(std::vector<BYTE>(bytes.begin(), bytes.end()));
+  ASSERT_EQ(frames.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (const Chunk& c : frames[i].chunks) EXPECT_EQ(c.type, kFlcChunkColour256) << i;
+  }
+  FlicReader reader;
+  ASSERT_EQ(FlicOpen(&reader, path_.c_str()), 0);
+  EXPECT_EQ(FlicReadFrame(&reader), 0);
+  FlicClose(&reader);
+}
+
 TEST_F(FlcWriterTest, CreateRefusesBadSizesAndUnwritablePaths) {
   CFlcWriter w;
   EXPECT_EQ(w.Create(path_, 0, 10, 40), -4);
