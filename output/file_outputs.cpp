@@ -155,12 +155,19 @@ int RunImageSequenceOutput(NormalCompile& c) {
   int pair = 0;
   const std::string prefix = App().preview.ImageSequencePath;
   unsigned long pairNumber = 0;
+  LONG pairTime = 0;  // the time of the pair's first field
   for (LONG k = 0; k < c.FrameCount; ++k) {
     c.frameIndex = k;
     const LONG t = c.FrameTimeOf(k);
     c.frameTime = t;
     dlg.SetDlgItemText(dlg.TimeCodeControlId, dlg.FormatTimeCode(t));
-    const CompileFrameResult r = c.Render(t, c.frame24, c.OutputWidth, c.OutputHeight, kOutputImageSequence);
+    // Both fields of a pair take their source frames at the first field's time; the field to
+    // read from field-based sources follows the parity (mode 2 has the other field first).
+    if (mode != 0 && pair == 0) pairTime = t;
+    const LONG sourceTime = mode == 0 ? t : pairTime;
+    const SHORT fieldParity = mode == 0 ? 0 : mode == 2 ? static_cast<SHORT>(1 - parity) : static_cast<SHORT>(parity);
+    const CompileFrameResult r = c.Render(t, c.frame24, c.OutputWidth, c.OutputHeight, kOutputImageSequence,
+                                          static_cast<SHORT>(mode), fieldParity, sourceTime);
     if (r.copied != 0) GlobalFree(r.copied);
     if (r.result != 0) return c.Fail(kRenderFailed, MB_ICONSTOP);
     if (mode != 0) parity = 1 - parity;

@@ -105,6 +105,11 @@ LONG CompileFrameTime(LONG rangeStart, LONG fps, LONG k) {
 LONG NormalCompile::FrameTimeOf(LONG k) const { return CompileFrameTime(dlg.RangeStart, dlg.CompileFps, k); }
 
 CompileFrameResult NormalCompile::Render(LONG t, HGLOBAL frame, SHORT width, SHORT height, WORD kind) {
+  return Render(t, frame, width, height, kind, -1, 0, t);
+}
+
+CompileFrameResult NormalCompile::Render(LONG t, HGLOBAL frame, SHORT width, SHORT height, WORD kind,
+                                         SHORT fieldSelect, SHORT fieldSelect2, LONG sourceTime) {
   CompileFrameResult r;
   if (!renderer().render) {
     r.result = -1;
@@ -119,6 +124,9 @@ CompileFrameResult NormalCompile::Render(LONG t, HGLOBAL frame, SHORT width, SHO
   f.height = height;
   f.outputKind = kind;
   f.frameIndex = frameIndex;
+  f.fieldSelect = fieldSelect;
+  f.fieldSelect2 = fieldSelect2;
+  f.sourceTime = sourceTime;
   return renderer().render(f);
 }
 
@@ -244,6 +252,7 @@ int NormalCompile::RunInside() {
       CompileFrame f;
       f.compile = this;
       f.time = FrameTimeOf(k);
+      f.sourceTime = f.time;
       f.width = OutputWidth;
       f.height = OutputHeight;
       f.outputKind = dlg.OutputKind;

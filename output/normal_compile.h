@@ -38,6 +38,11 @@ struct CompileFrame {
   SHORT height = 0;
   WORD outputKind = kOutputAvi;
   LONG frameIndex = 0;  // the frame's number in an AVI file
+  // Image sequences in a field mode: the field mode and the field of this frame, and the time
+  // that picks the source frames (the pair's first field time); otherwise -1, 0 and the time.
+  SHORT fieldSelect = -1;
+  SHORT fieldSelect2 = 0;
+  LONG sourceTime = 0;
 };
 
 struct CompileFrameResult {
@@ -167,6 +172,9 @@ class NormalCompile {
 
   // Renders through the installed renderer.
   CompileFrameResult Render(LONG t, HGLOBAL frame, SHORT width, SHORT height, WORD kind);
+  // The same for a field of an image sequence: field mode, field and source time as in CompileFrame.
+  CompileFrameResult Render(LONG t, HGLOBAL frame, SHORT width, SHORT height, WORD kind, SHORT fieldSelect,
+                            SHORT fieldSelect2, LONG sourceTime);
   // The time of frame k.
   LONG FrameTimeOf(LONG k) const;
   // Releases the streams and the file (which completes a created file); safe to call again.

@@ -18,7 +18,9 @@ RenderRequest RequestFor(const CompileFrame& f) {
   r.outputName = f.sourceName;
   r.time = f.time;
   r.listHead = c.listHead;
-  r.sourceTime = f.time;
+  r.fieldSelect = f.fieldSelect;
+  r.fieldSelect2 = f.fieldSelect2;
+  r.sourceTime = f.sourceTime;
   r.width = f.width;
   r.height = f.height;
   r.mode = static_cast<std::int16_t>(f.outputKind);

@@ -43,6 +43,7 @@ std::string ExpectedRgb(const std::vector<LONG>& times, LONG width, LONG height)
 CompileFrameResult StubRenderer::operator()(const CompileFrame& f) {
   CompileFrameResult r;
   times.push_back(f.time);
+  fields.push_back(Field{f.fieldSelect, f.fieldSelect2, f.sourceTime});
   sizes.push_back(SIZE{f.width, f.height});
   const bool frame = f.width == f.compile->OutputWidth && f.height == f.compile->OutputHeight &&
                      f.frame == f.compile->frame24 && f.compile->videoStream != nullptr &&

@@ -29,6 +29,11 @@ struct StubRenderer {
   std::vector<LONG> times;         // every render, palette samples included
   std::vector<SIZE> sizes;
   std::vector<LONG> frameIndexes;  // of the frames (not the palette's)
+  struct Field {
+    SHORT select, parity;
+    LONG sourceTime;
+  };
+  std::vector<Field> fields;  // every render's field arguments
   int failAtFrame = -1;            // the frame (by index) that returns -1
   int throwAtFrame = -1;           // the frame that throws std::bad_alloc
   std::vector<int> forceKeyAt;     // frames whose source changed

@@ -134,6 +134,42 @@ TEST_F(FileOutputsTest, ImageSequenceFieldModes) {
   }
 }
 
+// Each frame tells the renderer its field: the mode, the field to read from field-based sources,
+// and the source time, which both fields of a pair share.
+TEST_F(FileOutputsTest, ImageSequenceFieldsReachTheRenderer) {
+  struct Case {
+    WORD mode;
+    SHORT parities[4];
+    bool paired;  // frames 1 and 3 take the source times of frames 0 and 2
+  };
+  app->makeMovie.VFramesPerSec = 15.0f;
+  app->makeMovie.IResWidth = 16;
+  app->makeMovie.IResHeight = 8;
+  app->makeMovie.IFileType = 0;
+  for (const Case& c : {Case{0, {0, 0, 0, 0}, false}, Case{1, {1, 0, 1, 0}, true}, Case{2, {1, 0, 1, 0}, true},
+                        Case{3, {1, 0, 1, 0}, true}, Case{4, {0, 1, 0, 1}, true}}) {
+    SCOPED_TRACE(c.mode);
+    const std::string folder = dir.file("fields" + std::to_string(c.mode));
+    std::filesystem::create_directory(folder);
+    app->makeMovie.IFieldSequence = c.mode;
+    app->preview.ImageSequencePath = folder + "/F";
+    stub = StubRenderer{};
+    ASSERT_EQ(Compile(0, 300, folder + "/F", kOutputImageSequence,
+                      [&](ScriptedUser& u) { u.messages().ExpectAny(IDOK); }),
+              1);
+    ASSERT_GE(stub.fields.size(), 4u);
+    const std::size_t first = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const StubRenderer::Field& f = stub.fields[first + i];
+      EXPECT_EQ(f.select, c.mode == 0 ? 0 : static_cast<SHORT>(c.mode)) << "frame " << i;
+      EXPECT_EQ(f.parity, c.parities[i]) << "frame " << i;
+      const LONG own = stub.times[first + i];
+      const LONG expected = c.paired && i % 2 == 1 ? stub.times[first + i - 1] : own;
+      EXPECT_EQ(f.sourceTime, expected) << "frame " << i;
+    }
+  }
+}
+
 TEST_F(FileOutputsTest, ImageSequenceFailuresKeepTheFilesSoFar) {
   app->makeMovie.IFieldSequence = 0;
   app->makeMovie.IFileType = 0;
