@@ -10,6 +10,7 @@
 #include "platform/win/message_box.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/view_hooks.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void InvalidateClipPictures(CTLEView* view) {
     int pw = 0;
     int ph = 0;
     if (!PictureSize(doc, e, &pw, &ph)) {
-      if (e->trackType == kTrackTransition) AfxMessageBox("Error in loading transition icon");
+      if (e->trackType == kTrackTransition) ShowOncePerDocument(doc, "Error in loading transition icon");
       continue;
     }
     ComputeClipRectInView(doc, dc, e, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include "timeline/draw/clip_bitmaps.h"
 #include "timeline/draw/timeline_length.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/transitions.h"
 #include "timeline/draw/waveform_cache.h"
 
 namespace {
@@ -193,6 +194,7 @@ void InstallTimelineViewServices() {
   ViewServices().clipRectInView = &ComputeClipRectInView;
   ViewServices().drawClipWaveform = &MakeClipWaveform;
   ViewServices().fitTimelineLength = &FitTimelineLengthOf;
+  ViewServices().loadTransitionIcon = &LoadTransitionIconOf;
   ViewServices().aviStripRect = &StripRect;
   ViewServices().flicStripRect = &StripRect;
   ViewServices().sequenceStripRect = &StripRect;

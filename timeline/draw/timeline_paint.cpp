@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/app_state.h"
 #include "model/clip_operations.h"
 #include "model/event_store.h"
 #include "model/movie_ranges.h"
@@ -438,6 +439,15 @@ void ShowReportsAfterPaint(CTLEView* view) {
   auto& shown = ShownReports()[view->GetDocument()];
   for (const std::string& text : texts) {
     if (shown.insert(text).second) AfxMessageBox(text);
+  }
+}
+
+void ShowOncePerDocument(const void* doc, const std::string& text) {
+  if (text.empty()) return;
+  if (ShownReports()[doc].insert(text).second) {
+    AfxMessageBox(text);
+  } else {
+    LogTrace(text.c_str(), 0);
   }
 }
 

@@ -42,6 +42,9 @@ void ReportAfterPaint(CTLEView* view, const std::string& text);
 void ShowReportsAfterPaint(CTLEView* view);
 // Drops what the view queued and did not show yet (the view goes).
 void ForgetPendingReports(CTLEView* view);
+// Shows the text the first time it arises for the document (shared with the reports above);
+// after that it is only written to the trace log.
+void ShowOncePerDocument(const void* doc, const std::string& text);
 // Forgets what was shown for the document (its last view goes).
 void ForgetPaintReports(const void* doc);
 // The message the view posts to itself to show its queued reports.
