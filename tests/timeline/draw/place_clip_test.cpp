@@ -1,0 +1,231 @@
+// The clipboard clip's room test, the shifts of one and of all tracks, and placing clips between
+// two adjacent clips.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/clip_operations.h"
+#include "model/event_store.h"
+#include "model/model_alloc.h"
+#include "model/movie_ranges.h"
+#include "model/selected_clip.h"
+#include "platform/maker/effect_records.h"
+#include "platform/win/string_table.h"
+#include "tests/model/event_chain_check.h"
+#include "tests/support/scripted_user.h"
+#include "tests/timeline/draw/view_fixture.h"
+#include "timeline/draw/place_clip.h"
+#include "timeline/draw/selection_entries.h"
+#include "timeline/draw/undo_state.h"
+
+namespace {
+
+struct Span {
+  std::int32_t start;
+  std::int32_t end;
+  bool operator==(const Span&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Span& s) { return os << s.start << ".." << s.end; }
+
+Span SpanOf(const TimelineEvent* clip) { return {clip->time, ClipEndOf(clip)->time}; }
+
+// The clips of a track in order.
+std::vector<Span> TrackSpans(TimelineEvent* list, int track) {
+  std::vector<Span> out;
+  const TimelineEvent* head = FindTrackHead(list, track);
+  for (const TimelineEvent* e = head->trackNext; e->kind != kEventTrackEnd; e = e->trackNext) {
+    if (e->kind == kEventClipStart) out.push_back(SpanOf(e));
+  }
+  return out;
+}
+
+// Tracks V1, X, V2, A1. On V1 the pair P 1000..3000 and Q 3500..6000 (gap 500); V2 2500..3200
+// overlapping P; the transition 2500..3000 between them; A1 500..5000.
+class PlaceTest : public TimelineViewTest {
+ protected:
+  void SetUp() override {
+    TimelineViewTest::SetUp();
+    doc = MakeDoc("VXVA", 60000);
+    list = doc->eventList;
+    p = AddTestClip(list, 1, 1000, 3000, "/media/p.avi");
+    q = AddTestClip(list, 1, 3500, 6000, "/media/q.avi");
+    v2 = AddTestClip(list, 3, 2500, 3200, "/media/v2.avi");
+    fx = AddTestClip(list, 2, 2500, 3000, "");
+    fx->transitionId = 72;
+    a1 = AddTestClip(list, 4, 500, 5000, "/media/a1.wav");
+    ASSERT_TRUE(CheckEventChains(list));
+    view = new CTLEView;  // no window: the clip checks of the paint stay out of the way
+    AttachViewToDocument(view, doc);
+  }
+  void TearDown() override {
+    delete view;
+    TimelineViewTest::TearDown();
+  }
+
+  // A clipboard clip of the track's type, in no list, as the copy command leaves it.
+  TimelineEvent* SetClipboard(int track, std::int32_t start, std::int32_t end, const char* path) {
+    TimelineEvent* scratch = MakeTestTimeline("VXVAVV", 60000);
+    TimelineEvent* clip = AddTestClip(scratch, track, start, end, path);
+    TimelineEvent* clipEnd = ClipEndOf(clip);
+    UnlinkClipStart(clip, clipEnd);
+    clip->timeNext = clip->timePrev = clip->trackPrev = nullptr;
+    clipEnd->trackNext = nullptr;
+    FreeEventList(&scratch);
+    doc->clipboardClip = clip;
+    return clip;
+  }
+
+  void Select(TimelineEvent* clip) {
+    SelectedClip* entry = nullptr;
+    ASSERT_EQ(MakeSelectedClip(view, &entry, clip), 1);
+    doc->AddSelectedClip(entry);
+    doc->selectedCount = 1;
+  }
+
+  CTestDoc* doc = nullptr;
+  TimelineEvent* list = nullptr;
+  TimelineEvent* p = nullptr;
+  TimelineEvent* q = nullptr;
+  TimelineEvent* v2 = nullptr;
+  TimelineEvent* fx = nullptr;
+  TimelineEvent* a1 = nullptr;
+  CTLEView* view = nullptr;
+};
+
+TEST_F(PlaceTest, ShiftingOneTrackMovesTheClipAndTheClipsOnTheSideOfTheShift) {
+  AddTestClip(list, 1, 7000, 8000, "/media/r.avi");
+  AddTestClip(list, 1, 200, 800, "/media/o.avi");
+  struct Case {
+    const char* name;
+    std::int32_t clipStart;  // the clip given, on V1
+    std::int32_t delta;
+    std::vector<Span> track1;
+  };
+  const Case cases[] = {
+      {"later from Q", 3500, 700, {{200, 800}, {1000, 3000}, {4200, 6700}, {7700, 8700}}},
+      {"earlier up to P", 1000, -100, {{100, 700}, {900, 2900}, {3500, 6000}, {7000, 8000}}},
+      // The first clip stops at 0 and keeps one frame; the others move by the whole delta.
+      {"earlier past 0", 1000, -300, {{0, 500}, {700, 2700}, {3500, 6000}, {7000, 8000}}},
+      {"zero", 7000, 0, {{200, 800}, {1000, 3000}, {3500, 6000}, {7000, 8000}}},
+  };
+  ASSERT_EQ(SaveUndoState(-1, view), 1);
+  for (const Case& c : cases) {
+    AbortEdit(view);
+    TimelineEvent* clip = nullptr;
+    ASSERT_EQ(FindEvent(doc->eventList, c.clipStart, kEventClipStart, kTrackVideo, 1, &clip), 1) << c.name;
+    EXPECT_EQ(ShiftTrackClips(clip, c.delta, view), 1) << c.name;
+    EXPECT_EQ(TrackSpans(doc->eventList, 1), c.track1) << c.name;
+    EXPECT_TRUE(CheckEventChains(doc->eventList)) << c.name;
+    EXPECT_EQ(TrackSpans(doc->eventList, 3), (std::vector<Span>{{2500, 3200}})) << c.name << ": other tracks stay";
+  }
+}
+
+TEST_F(PlaceTest, ShiftingAfterATimeTakesTheFirstClipEndingLaterAndNeverGoesBelowZero) {
+  TimelineEvent* head = FindTrackHead(list, 1);
+  EXPECT_EQ(ShiftTrackClipsAfter(head, 2000, -1500, view), 1);
+  // P ends after 2000: it can only go back 1000, and Q with it.
+  EXPECT_EQ(TrackSpans(list, 1), (std::vector<Span>{{0, 2000}, {2500, 5000}}));
+  EXPECT_EQ(ShiftTrackClipsAfter(head, 2000, 1000, view), 1);
+  EXPECT_EQ(TrackSpans(list, 1), (std::vector<Span>{{0, 2000}, {3500, 6000}})) << "P ends at 2000: not after it";
+  EXPECT_EQ(ShiftTrackClipsAfter(head, 9000, 1000, view), 1);
+  EXPECT_EQ(TrackSpans(list, 1), (std::vector<Span>{{0, 2000}, {3500, 6000}})) << "nothing ends after 9000";
+  EXPECT_TRUE(CheckEventChains(list));
+}
+
+TEST_F(PlaceTest, ShiftingAllTracksLeavesLockedTracksAndTheTransitionsOfALockedVideoTrack) {
+  struct Case {
+    const char* name;
+    int lockedTrack;
+    std::vector<Span> v1, fxTrack, v2Track, audio;
+  };
+  // Every clip that ends after 2900 moves (P too, it ends at 3000).
+  const Case cases[] = {
+      {"none locked", 0, {{2000, 4000}, {4500, 7000}}, {{3500, 4000}}, {{3500, 4200}}, {{1500, 6000}}},
+      {"audio locked", 4, {{2000, 4000}, {4500, 7000}}, {{3500, 4000}}, {{3500, 4200}}, {{500, 5000}}},
+      {"V1 locked", 1, {{1000, 3000}, {3500, 6000}}, {{2500, 3000}}, {{3500, 4200}}, {{1500, 6000}}},
+      {"V2 locked", 3, {{2000, 4000}, {4500, 7000}}, {{2500, 3000}}, {{2500, 3200}}, {{1500, 6000}}},
+  };
+  ASSERT_EQ(SaveUndoState(-1, view), 1);
+  for (const Case& c : cases) {
+    AbortEdit(view);
+    if (c.lockedTrack != 0) FindTrackHead(doc->eventList, c.lockedTrack)->mediaType = 1;
+    EXPECT_EQ(ShiftAllTracks(2900, 1000, view), 1) << c.name;
+    TimelineEvent* l = doc->eventList;
+    EXPECT_EQ(TrackSpans(l, 1), c.v1) << c.name;
+    EXPECT_EQ(TrackSpans(l, 2), c.fxTrack) << c.name;
+    EXPECT_EQ(TrackSpans(l, 3), c.v2Track) << c.name;
+    EXPECT_EQ(TrackSpans(l, 4), c.audio) << c.name;
+    EXPECT_TRUE(CheckEventChains(l)) << c.name;
+  }
+}
+
+TEST_F(PlaceTest, ShiftedClipsTakeTheirIndexMarksAndSelectionEntriesAlong) {
+  ASSERT_EQ(doc->AddClipIndexMark("/media/q.avi", 3500, 1, "1", 4000, ""), 1);
+  Select(q);
+  EXPECT_EQ(ShiftTrackClips(q, 500, view), 1);
+  int count = 0;
+  EXPECT_NE(doc->GetClipIndexMarks("/media/q.avi", 4000, 1, &count), nullptr);
+  EXPECT_EQ(count, 1);
+  ASSERT_NE(doc->selection, nullptr);
+  EXPECT_EQ(doc->selection->startTime, 4000);
+  EXPECT_EQ(doc->selection->endTime, 6500);
+  EXPECT_EQ(doc->selection->rect.left, q->viewRect.left);
+}
+
+TEST_F(PlaceTest, AShiftThatPutsAnIntermediateMovieInsideItselfStops) {
+  doc->movieRanges = NewMovieRange(0, 10000, "inner");
+  TimelineEvent* movie = AddTestClip(list, 3, 20000, 21000, "");
+  movie->movieRange = NewMovieRange(0, 10000, "inner");
+  TimelineEvent* later = AddTestClip(list, 3, 30000, 31000, "/media/later.avi");
+  ScriptedUser user;
+  user.ExpectBox(LoadStringText(kShiftMovieLoopString));
+  // Earlier: v2 moves first, then the movie clip lands inside its own range.
+  EXPECT_EQ(ShiftTrackClips(movie, -15000, view), 0);
+  EXPECT_EQ(SpanOf(later), (Span{30000, 31000})) << "clips after the movie clip are not reached";
+  EXPECT_EQ(doc->cyclePath, nullptr) << "the visit path is freed";
+  EXPECT_TRUE(CheckEventChains(list));
+}
+
+TEST_F(PlaceTest, TheClipboardClipFindsRoomOnlyOnItsOwnKindOfTrack) {
+  struct Case {
+    const char* name;
+    char kind;
+    int track;
+    std::int32_t start;
+    int room;
+    TimelineEvent* first;
+    TimelineEvent* second;
+  };
+  SetClipboard(1, 0, 1000, "/media/c.avi");
+  const Case cases[] = {
+      {"free time", kTrackVideo, 1, 10000, kRoomFree, nullptr, nullptr},
+      {"across the pair", kTrackVideo, 1, 2600, kRoomBetweenPair, p, q},
+      {"inside Q", kTrackVideo, 1, 4000, kRoomRefused, q, nullptr},
+      {"audio track", kTrackAudio, 4, 10000, kRoomRefused, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    TimelineEvent* first = nullptr;
+    TimelineEvent* second = nullptr;
+    EXPECT_EQ(FindClipRoom(c.kind, c.track, c.start, &first, &second, view), c.room) << c.name;
+    EXPECT_EQ(first, c.first) << c.name;
+    if (c.room == kRoomBetweenPair) {
+      EXPECT_EQ(second, c.second) << c.name;
+    }
+  }
+}
+
+TEST_F(PlaceTest, AnOverlayClipFromAnUpperTrackFindsNoRoomOnTracksOneToThree) {
+  TimelineEvent* clip = SetClipboard(5, 0, 1000, "/media/c.avi");
+  clip->filterList = ModelNew<FilterNode>();
+  clip->filterList->id = 1500;
+  TimelineEvent* first = nullptr;
+  TimelineEvent* second = nullptr;
+  EXPECT_EQ(FindClipRoom(kTrackVideo, 1, 10000, &first, &second, view), kRoomRefused);
+  EXPECT_EQ(FindClipRoom(kTrackVideo, 3, 10000, &first, &second, view), kRoomRefused);
+  clip->filterList->id = 1;
+  EXPECT_EQ(FindClipRoom(kTrackVideo, 1, 10000, &first, &second, view), kRoomFree) << "another effect";
+}
+
+}  // namespace
