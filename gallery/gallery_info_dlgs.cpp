@@ -82,6 +82,26 @@ void RegisterInfoTemplates() {
         {IDCANCEL, ControlKind::PushButton, "Cancel", 116, 108, 50, 14, 0},
     };
     RegisterDialogTemplate(edit);
+    DialogTemplate editGallery;
+    editGallery.id = kEditGalleryInfoTemplate;
+    editGallery.caption = "Edit Gallery Information";
+    editGallery.cx = 230;
+    editGallery.cy = 150;
+    editGallery.controls = {
+        {-1, ControlKind::Text, "File Name:", 8, 6, 40, 8, 0},
+        {194, ControlKind::Text, "", 50, 6, 172, 8, np},
+        {-1, ControlKind::Text, "Title:", 8, 18, 60, 8, 0},
+        {210, ControlKind::MultiLineEdit, "", 8, 28, 140, 20, 0},
+        {-1, ControlKind::GroupBox, "Thumbnail Size", 156, 18, 66, 52, 0},
+        {162, ControlKind::AutoRadioButton, "Large", 162, 28, 54, 12, kControlGroup},
+        {163, ControlKind::AutoRadioButton, "Medium", 162, 40, 54, 12, 0},
+        {164, ControlKind::AutoRadioButton, "Small", 162, 52, 54, 12, 0},
+        {-1, ControlKind::Text, "Description:", 8, 52, 60, 8, 0},
+        {182, ControlKind::MultiLineEdit, "", 8, 62, 140, 56, 0},
+        {IDOK, ControlKind::DefPushButton, "OK", 60, 128, 50, 14, 0},
+        {IDCANCEL, ControlKind::PushButton, "Cancel", 120, 128, 50, 14, 0},
+    };
+    RegisterDialogTemplate(editGallery);
     return true;
   }();
   (void)registered;
@@ -134,5 +154,27 @@ BOOL CEditClipInfoDlg::OnInitDialog() {
 void CEditClipInfoDlg::OnOK() {
   description = std::string(Utf8Prefix(GetDlgItemText(125), 80));
   title = std::string(Utf8Prefix(GetDlgItemText(207), 40));
+  CDialog::OnOK();
+}
+
+CEditGalleryInfoDlg::CEditGalleryInfoDlg(CWnd* parent)
+    : CDialog((RegisterInfoTemplates(), kEditGalleryInfoTemplate), parent) {
+  for (std::int16_t index = 0; index < 3; ++index) {
+    MapCommand(162 + index, BN_CLICKED, [this, index] { sizeIndex = index; });
+  }
+}
+
+BOOL CEditGalleryInfoDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  CheckRadioButton(162, 164, 162 + std::clamp<int>(sizeIndex, 0, 2));
+  SetDlgItemText(182, description);
+  SetDlgItemText(194, fileName);
+  SetDlgItemText(210, title);
+  return TRUE;
+}
+
+void CEditGalleryInfoDlg::OnOK() {
+  description = std::string(Utf8Prefix(GetDlgItemText(182), 80));
+  title = std::string(Utf8Prefix(GetDlgItemText(210), 40));
   CDialog::OnOK();
 }

@@ -9,6 +9,7 @@ struct GalleryEntry;
 constexpr UINT kClipInfoTemplate = 136;
 constexpr UINT kGalleryInfoTemplate = 137;
 constexpr UINT kEditClipInfoTemplate = 118;
+constexpr UINT kEditGalleryInfoTemplate = 183;
 
 class CClipInfoDlg : public CDialog {
  public:
@@ -34,6 +35,19 @@ class CEditClipInfoDlg : public CDialog {
  public:
   explicit CEditClipInfoDlg(CWnd* parent = nullptr);
   std::string description, label, title;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+};
+
+// Edits the gallery's description (80 characters), title (40) and thumbnail size (0 large,
+// 1 medium, 2 small: a radio button sets it at once); the file name is shown.
+class CEditGalleryInfoDlg : public CDialog {
+ public:
+  explicit CEditGalleryInfoDlg(CWnd* parent = nullptr);
+  std::int16_t sizeIndex = 1;
+  std::string description, fileName, title;
 
  protected:
   BOOL OnInitDialog() override;

@@ -28,8 +28,9 @@ std::vector<CFile*>& OpenFiles() {
 constexpr UINT kExclusiveReadWrite = CFile::modeReadWrite | CFile::shareExclusive;
 constexpr UINT kExclusiveRead = CFile::modeRead | CFile::shareExclusive;
 
-// The first free "<n>.tmp" in the folder, created exclusively: its path, or empty.
-std::string CreateConversionFile(const std::string& folder, CFile* out) {
+}  // namespace
+
+std::string CreateGalleryTempFile(const std::string& folder, CFile* out) {
   for (int n = 1; n < 100000; ++n) {
     const std::string candidate = folder + std::to_string(n) + ".tmp";
     if (FileExists(candidate)) continue;
@@ -39,8 +40,6 @@ std::string CreateConversionFile(const std::string& folder, CFile* out) {
   }
   return {};
 }
-
-}  // namespace
 
 bool GalleryPlaceWritable(const std::string& path) {
   const std::string folder = PathFolder(ResolvePath(path));
@@ -124,7 +123,7 @@ int ConvertOldGalleryFile(GalleryEntry* gallery, const std::string& path, CFile*
   CFile temp;
   std::string tempPath;
   bool ok = ::fstat(file->fd(), &original) == 0;
-  if (ok) tempPath = CreateConversionFile(PathFolder(resolved), &temp);
+  if (ok) tempPath = CreateGalleryTempFile(PathFolder(resolved), &temp);
   ok = ok && !tempPath.empty() && CopyGalleryRecords(gallery, file, &temp) == 1 && temp.Flush() &&
        ::fchmod(temp.fd(), original.st_mode & 07777) == 0;
   temp.Close();

@@ -59,5 +59,9 @@ bool IsOpenGalleryFile(const std::string& path);
 void RegisterOpenGalleryFile(CFile* file);
 void UnregisterOpenGalleryFile(CFile* file);
 
+// A new file "<n>.tmp" (the first free n) in the folder (ending in "/"), created exclusively for
+// reading and writing into *out: its path, or empty.
+std::string CreateGalleryTempFile(const std::string& folder, CFile* out);
+
 // True when the file and its folder can be written (every change needs the journal beside it).
 bool GalleryPlaceWritable(const std::string& path);

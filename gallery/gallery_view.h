@@ -86,6 +86,8 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   void OnNcLButtonUp(UINT hitTest, POINT point) override;
   void OnSetFocus(CWnd* oldWindow) override;
   void OnKillFocus(CWnd* newWindow) override;
+  // The Delete key removes the selected clips of a writable gallery.
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   void StopCellPreview();
   // The picture area of the previewed clip in window coordinates: 1 while a preview runs, else 0.
   int GetPreviewCellRect(RECT* rect) const;
@@ -153,6 +155,8 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   // The anchor clip's description and title through the Edit Clip Information dialog, written
   // into the gallery file before the clip node takes them.
   void EditClip();
+  // The gallery's texts and thumbnail size through the Edit Gallery Information dialog.
+  void EditGallery();
 
  private:
   void MapGalleryCommands();

@@ -1,6 +1,12 @@
 // The gallery window's commands with their enabling rules: the display modes, the thumbnail
-// sizes, the sorts and the conversion into a timeline.
+// sizes, the sorts, the texts of a clip and of the gallery, deleting and splitting off clips and
+// the conversion into a timeline.
+#include "gallery/gallery_caption.h"
 #include "gallery/gallery_convert.h"
+#include "gallery/gallery_file.h"
+#include "gallery/gallery_frame.h"
+#include "gallery/gallery_remove.h"
+#include "platform/win/paths.h"
 #include "gallery/gallery_info_dlgs.h"
 #include "gallery/gallery_open.h"
 #include "model/text_block.h"
@@ -30,6 +36,12 @@ constexpr UINT kCmdGalleryToTimeline = 32909;
 constexpr UINT kCmdClipInformation = 32802;
 constexpr UINT kCmdEditClip = 32783;
 constexpr UINT kCmdGalleryInformation = 32803;
+constexpr UINT kCmdDeleteClip = 32789;
+constexpr UINT kCmdEditGallery = 32907;
+constexpr UINT kCmdSplitGallery = 33081;
+constexpr UINT kDeleteKey = 46;
+constexpr UINT kGalleryDescriptionFailedString = 61262;
+constexpr UINT kGalleryTitleFailedString = 61263;
 
 // Edge, size index and the class the gallery keeps, by size index.
 struct SizeStep {
@@ -91,6 +103,20 @@ void CGalleryView::MapGalleryCommands() {
     dialog.gallery = GalleryNode();
     dialog.sizeIndex = sizeIndex;
     dialog.DoModal();
+  });
+  MapCommand(kCmdDeleteClip, [this] { DeleteSelectedClips(this); });
+  MapUpdateCommandUI(kCmdDeleteClip, [this](CCmdUI* ui) { ui->Enable(anchor != -1 && IsWritable()); });
+  MapCommand(kCmdEditGallery, [this] { EditGallery(); });
+  MapUpdateCommandUI(kCmdEditGallery, [this](CCmdUI* ui) { ui->Enable(IsWritable()); });
+  MapCommand(kCmdSplitGallery, [this] { SplitGallery(this); });
+  MapUpdateCommandUI(kCmdSplitGallery, [this](CCmdUI* ui) {
+    bool anySelected = false;
+    if (const GalleryEntry* gallery = GalleryNode()) {
+      for (const GalleryEntry* clip = gallery->next; clip != nullptr && !anySelected; clip = clip->next) {
+        anySelected = clip->selected == 1;
+      }
+    }
+    ui->Enable(anySelected && IsWritable());
   });
   MapCommand(kCmdGalleryToTimeline, [this] {
     CTestDoc* doc = GetGalleryDocument();
@@ -163,4 +189,45 @@ void CGalleryView::EditClip() {
   }
   Invalidate(FALSE);
   UpdateWindow();
+}
+
+void CGalleryView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+  if (key == kDeleteKey && IsWritable()) DeleteSelectedClips(this);
+  CScrollView::OnKeyDown(key, repeat, flags);
+}
+
+void CGalleryView::EditGallery() {
+  CTestDoc* doc = GetGalleryDocument();
+  GalleryEntry* gallery = GalleryNode();
+  if (doc == nullptr || gallery == nullptr || !IsWritable()) return;
+  CEditGalleryInfoDlg dialog(this);
+  GetEntryPath(gallery, &dialog.fileName);
+  dialog.fileName = std::string(Utf8Prefix(dialog.fileName, 120));
+  dialog.description = TextBlockString(gallery->description);
+  dialog.title = TextBlockString(gallery->title);
+  dialog.sizeIndex = sizeIndex;
+  if (dialog.DoModal() != IDOK) return;
+  // The size stays even when a text cannot be written.
+  SetThumbnailSize(dialog.sizeIndex);
+  const int written = PatchGalleryTexts(doc->galleryFile, {{kGalleryHeaderDescription, dialog.description, 80},
+                                                           {kGalleryHeaderTitle, dialog.title, 40}});
+  if (written != 1) {
+    AfxMessageBox(LoadStringText(written == -2 ? kGalleryTitleFailedString : kGalleryDescriptionFailedString), MB_OK);
+    return;
+  }
+  SetEntryDescription(gallery, dialog.description.c_str());
+  SetEntryTitle(gallery, dialog.title.c_str());
+
+  // The window title: the file's name upper-cased (an untitled gallery keeps its name), then the
+  // gallery's title.
+  std::string name;
+  if (doc->noFileYet == 0) GetEntryFileName(gallery, &name);
+  name = name.empty() ? doc->GetTitle().substr(0, doc->GetTitle().find(' ')) : ToUpperAscii(name);
+  std::string title = name;
+  if (!dialog.title.empty()) title += "  --  " + std::string(Utf8Prefix(dialog.title, 40));
+  doc->SetTitle(title);
+  if (auto* frame = dynamic_cast<CGalFrame*>(GetParentFrame())) {
+    frame->SetWindowText(GalleryCaption(title));
+    frame->OnNcPaint();
+  }
 }

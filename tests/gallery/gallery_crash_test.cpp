@@ -11,6 +11,7 @@
 #include "gallery/gallery_journal.h"
 #include "gallery/gallery_list.h"
 #include "gallery/gallery_open.h"
+#include "gallery/gallery_remove.h"
 #include "model/gallery_entry.h"
 #include "platform/win/clocks.h"
 #include "platform/win/files.h"
@@ -156,6 +157,45 @@ TEST_F(GalleryCrashTest, FailedWritesPlayTheFileBack) {
 }  // namespace
 
 namespace {
+
+Change RemoveFirstClip() {
+  return [](OpenedGallery& opened) {
+    return RemoveGalleryClips(opened.root, opened.file, {FirstChild(opened.root)->next});
+  };
+}
+
+TEST_F(GalleryCrashTest, Removal) {
+  // The last record moves into the first slot.
+  galfix::Gallery removed = fixture;
+  removed.clips = {fixture.clips[1], fixture.clips[2]};
+  removed.slotOfPosition = {1, 0};
+  CrashAtEveryStep(RemoveFirstClip(), galfix::CurrentFile(removed));
+}
+
+TEST_F(GalleryCrashTest, AFailedRemovalLeavesTheFileAndTheRemainingClipsAsTheyWere) {
+  const std::string before = galfix::CurrentFile(fixture);
+  g_stopAt = 0;
+  g_failAt = 0;
+  const int calls = Run(RemoveFirstClip());
+  ASSERT_GE(calls, 3);
+  for (int fail = 1; fail <= calls; ++fail) {
+    SCOPED_TRACE(fail);
+    g_failAt = fail;
+    int result = 0;
+    std::uint32_t lastClipSlot = 0;
+    Run([&](OpenedGallery& opened) {
+      const int r = RemoveGalleryClips(opened.root, opened.file, {FirstChild(opened.root)->next});
+      lastClipSlot = FirstChild(opened.root)->next->next->slot1Offset;
+      return r;
+    }, &result);
+    if (result == 1) continue;
+    EXPECT_TRUE(result == 0 || result == -1);
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(FileExists(GalleryJournalPath(path)));
+    EXPECT_EQ(lastClipSlot, 194u + 2u * 50535u + 775u) << "the clip that did not move keeps its slot";
+  }
+  g_failAt = 0;
+}
 
 TEST_F(GalleryCrashTest, AddBatchOfThree) {
   LocalDateTime when;
