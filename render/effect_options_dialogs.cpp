@@ -17,6 +17,8 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/file_dialog.h"
 #include "platform/framework/messages.h"
+#include "platform/framework/scroll_bars.h"
+#include "platform/framework/special_controls.h"
 #include "platform/gdi/draw_dib.h"
 #include "platform/maker/fx/effects.h"
 #include "platform/win/message_box.h"
@@ -29,7 +31,7 @@
 namespace {
 
 constexpr EffectSlot kTrailingSlots[] = {
-    {SlotKind::kShort, 9, 0, 3, 1, false, "style"},
+    {SlotKind::kShort, 9, 0, 3, 1, false, "style", "Off|Fade|Fade with smoothing|Fade with hue shift"},
     {SlotKind::kShort, 2, 1, 99, 10, false, "decay"},
     {SlotKind::kShort, 7, 0, 100, 50, false, "amount %"},
 };
@@ -102,6 +104,16 @@ void SetSlot(FilterParam* p, const EffectSlot& s, long long v) {
 }
 
 bool IsColour(const EffectSlot& s) { return s.kind == SlotKind::kLong; }
+bool IsChoice(const EffectSlot& s) { return s.items != nullptr; }
+
+// The names of a choice's values.
+std::vector<std::string> ChoiceNames(const EffectSlot& s) {
+  std::vector<std::string> names;
+  std::string rest = s.items != nullptr ? s.items : "";
+  for (std::size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1)) names.push_back(rest.substr(0, bar));
+  names.push_back(rest);
+  return names;
+}
 
 // The slots the dialog shows: every one but the on switch.
 std::vector<const EffectSlot*> ShownSlots(const EffectSheet& sheet) {
@@ -140,12 +152,23 @@ class CWideOptionsDlg : public CDialog {
       MapCommand(kWideOptionsEndColour + row, BN_CLICKED, [this, row] { PickColour(row, 1); });
       MapCommand(kWideOptionsStart + row, EN_CHANGE, [this] { UpdatePreview(); });
       MapCommand(kWideOptionsEnd + row, EN_CHANGE, [this] { UpdatePreview(); });
+      MapCommand(kWideOptionsStart + row, CBN_SELCHANGE, [this] { UpdatePreview(); });
+      for (int column : {0, 1}) {
+        const int spin = (column == 0 ? kWideOptionsSpin : kWideOptionsEndSpin) + row;
+        MapVbxEvent(spin, AfxRegisterVBXEvent("SPINUP"), [this, row, column] { Step(row, column, 1); });
+        MapVbxEvent(spin, AfxRegisterVBXEvent("SPINDOWN"), [this, row, column] { Step(row, column, -1); });
+      }
     }
     MapCommand(kWideOptionsVary, BN_CLICKED, [this] {
       ShowEndColumn();
       UpdatePreview();
     });
-    MapCommand(kWideOptionsPosition, EN_CHANGE, [this] { UpdatePreview(); });
+    MapCommand(kWideOptionsPosition, EN_CHANGE, [this] {
+      long long position = 0;
+      const EffectSlot percent{SlotKind::kShort, 0, 0, 100, 0, false, "position"};
+      if (ReadNumber(kWideOptionsPosition, percent, &position, true)) slider_.SetScrollPos(static_cast<int>(position));
+      UpdatePreview();
+    });
     MapCommand(kWideOptionsPath, EN_CHANGE, [this] { UpdatePreview(); });
     MapCommand(kWideOptionsTitle, EN_CHANGE, [this] { UpdatePreview(); });
     MapCommand(kWideOptionsBrowse, BN_CLICKED, [this] { BrowsePicture(); });
@@ -181,11 +204,19 @@ class CWideOptionsDlg : public CDialog {
           t.controls.push_back({kWideOptionsEndColour + row, ControlKind::PushButton, "Colour...", 220, y, 50, 14, 0});
         continue;
       }
+      if (IsChoice(s)) {
+        t.controls.push_back({kWideOptionsStart + row, ControlKind::DropDownList, "", 100, y, 116, 14, 0});
+        continue;
+      }
       char range[64];
       std::snprintf(range, sizeof range, "%lld to %lld", s.low, s.high);
-      t.controls.push_back({kWideOptionsStart + row, ControlKind::Edit, "", 100, y, 50, 14, 0});
-      t.controls.push_back({-1, ControlKind::Text, range, 154, static_cast<short>(y + 2), 62, 8, 0});
-      if (s.interpolated) t.controls.push_back({kWideOptionsEnd + row, ControlKind::Edit, "", 220, y, 50, 14, 0});
+      t.controls.push_back({kWideOptionsStart + row, ControlKind::Edit, "", 100, y, 44, 14, 0});
+      t.controls.push_back({kWideOptionsSpin + row, ControlKind::SpinButton, "", 144, y, 8, 14, 0});
+      t.controls.push_back({-1, ControlKind::Text, range, 156, static_cast<short>(y + 2), 60, 8, 0});
+      if (s.interpolated) {
+        t.controls.push_back({kWideOptionsEnd + row, ControlKind::Edit, "", 220, y, 44, 14, 0});
+        t.controls.push_back({kWideOptionsEndSpin + row, ControlKind::SpinButton, "", 264, y, 8, 14, 0});
+      }
     }
     if (TakesPicture(sheet.code)) {
       t.controls.push_back({-1, ControlKind::Text, "picture", 6, static_cast<short>(y + 2), 90, 8, 0});
@@ -223,7 +254,8 @@ class CWideOptionsDlg : public CDialog {
     t.controls.push_back({kWideOptionsPreview, ControlKind::Custom, "", 290, 6, 112, 84, 0});
     t.controls.push_back({-1, ControlKind::Text, "preview at %", 290, 96, 60, 8, 0});
     t.controls.push_back({kWideOptionsPosition, ControlKind::Edit, "0", 352, 94, 50, 14, 0});
-    t.cy = static_cast<short>(std::max<int>(y + 20, 116));
+    // The slider (made with the dialog) lies below the position.
+    t.cy = static_cast<short>(std::max<int>(y + 20, 130));
     return t;
   }
 
@@ -242,9 +274,24 @@ class CWideOptionsDlg : public CDialog {
         colours_[{row, 1}] = end;
         continue;
       }
+      if (IsChoice(s)) {
+        if (auto* list = GetComboBox(kWideOptionsStart + row)) {
+          for (const std::string& name : ChoiceNames(s)) list->AddString(name);
+          // A stored value outside the choices shows none and is kept.
+          list->SetCurSel(start >= s.low && start <= s.high ? static_cast<int>(start - s.low) : -1);
+        }
+        continue;
+      }
       SetDlgItemText(kWideOptionsStart + row, std::to_string(start));
       if (s.interpolated) SetDlgItemText(kWideOptionsEnd + row, std::to_string(end));
     }
+    RECT bar{0, 0, 112, 14};
+    MapDialogRect(&bar);
+    RECT at{290, 110, 0, 0};
+    MapDialogRect(&at);
+    slider_.Create(false, RECT{at.left, at.top, at.left + bar.right, at.top + bar.bottom}, this, kWideOptionsSlider);
+    slider_.SetScrollRange(0, 100);
+    slider_.SetScrollPos(0);
     for (int i = 0; i < 25 && sheet_.code == kConvolutionCode; ++i) {
       const bool has = first != nullptr && first->pointSet != nullptr;
       SetDlgItemText(kWideOptionsMatrix + i, std::to_string(has ? first->pointSet->values[i] : (i == 12 ? 1 : 0)));
@@ -276,6 +323,13 @@ class CWideOptionsDlg : public CDialog {
       if (IsColour(s)) {
         start[i] = colours_[{row, 0}];
         end[i] = s.interpolated && vary ? colours_[{row, 1}] : start[i];
+        continue;
+      }
+      if (IsChoice(s)) {
+        const auto* list = GetComboBox(kWideOptionsStart + row);
+        const int chosen = list != nullptr ? list->GetCurSel() : -1;
+        start[i] = chosen >= 0 ? s.low + chosen : SlotValue(node_->paramList, s);
+        end[i] = start[i];
         continue;
       }
       if (!ReadNumber(kWideOptionsStart + row, s, &start[i], quiet)) return false;
@@ -339,6 +393,26 @@ class CWideOptionsDlg : public CDialog {
     if (WriteRecords(node_, false)) EndDialog(IDOK);
   }
 
+  // The slider moves the preview's position; the position field follows it.
+  void OnHScroll(UINT code, UINT pos, CWnd* bar) override {
+    if (bar != &slider_) return;
+    int p = slider_.GetScrollPos();
+    switch (code) {
+      case SB_LINEUP: p -= 1; break;
+      case SB_LINEDOWN: p += 1; break;
+      case SB_PAGEUP: p -= 10; break;
+      case SB_PAGEDOWN: p += 10; break;
+      case SB_TOP: p = 0; break;
+      case SB_BOTTOM: p = 100; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: p = static_cast<int>(static_cast<SHORT>(pos)); break;
+      default: return;
+    }
+    p = std::clamp(p, 0, 100);
+    slider_.SetScrollPos(p);
+    SetDlgItemText(kWideOptionsPosition, std::to_string(p));
+  }
+
  private:
   void WriteDefaults(FilterParam* p) const {
     for (int i = 0; i < sheet_.slotCount; ++i) {
@@ -363,6 +437,15 @@ class CWideOptionsDlg : public CDialog {
     AfxMessageBox(message);
     if (CWnd* field = GetDlgItem(id)) field->SetFocus();
     return false;
+  }
+
+  // A spin arrow steps a number by one within its range.
+  void Step(int row, int column, int by) {
+    const EffectSlot& s = *slots_[static_cast<std::size_t>(row)];
+    const int id = (column == 0 ? kWideOptionsStart : kWideOptionsEnd) + row;
+    long long v = 0;
+    if (!ReadNumber(id, s, &v, true)) v = s.fallback;
+    SetDlgItemText(id, std::to_string(std::clamp(v + by, s.low, s.high)));
   }
 
   void PickColour(int row, int column) {
@@ -432,6 +515,7 @@ class CWideOptionsDlg : public CDialog {
   int previewHeight_ = 0;
   std::vector<BYTE> base_;
   std::vector<BYTE> preview_;
+  CScrollBar slider_;
 };
 
 }  // namespace

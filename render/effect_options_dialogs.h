@@ -1,6 +1,6 @@
 // The options dialogs of the built-in effects. The wide dialog is made from the effect's
-// parameter sheet: one row per value (numbers as edits checked against their range, colours as a
-// button opening the colour dialog), and for effects whose values move over the clip a second
+// parameter sheet: one row per value (numbers as edits with arrows, checked against their range;
+// choices as drop-down lists; colours as a button opening the colour dialog), and for effects whose values move over the clip a second
 // column for the end record.
 #pragma once
 
@@ -22,6 +22,9 @@ constexpr int kWideOptionsBrowse = 1801;
 constexpr int kWideOptionsTitle = 1802;   // Title Generator's text, at most 126 bytes
 constexpr int kWideOptionsPreview = 1700;   // the preview frame
 constexpr int kWideOptionsPosition = 1701;  // where in the clip the preview shows the effect, 0..100 %
+constexpr int kWideOptionsSlider = 1702;    // the same position as a slider
+constexpr int kWideOptionsSpin = 1900;      // + row: the arrows of the value
+constexpr int kWideOptionsEndSpin = 1950;   // + row: the arrows of the end value
 constexpr int kWideOptionsMatrix = 1500;  // + 5 x row + column: Convolution's 5 x 5 weights
 constexpr int kWideOptionsTone = 1600;    // + 5 x group (red, green, blue, master) + field: Tone Adjustment
                                           // levels (input black, input white, gamma x 100, output black,

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "model/effect_records.h"
 #include "platform/framework/message_pump.h"
+#include "platform/framework/scroll_bars.h"
+#include "platform/framework/special_controls.h"
 #include "platform/maker/fx/effects.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
@@ -107,6 +112,91 @@ TEST(WideOptionsDialog, RangesCancelAndTheEndRecord) {
   INITWIDEDLG(nullptr, nullptr, 1307, &node, &result, nullptr, 0, 0, 0);
   EXPECT_EQ(node.paramList->next, nullptr);
   EXPECT_EQ(node.paramList->shortValues[2], 3);
+  FreeFilterNodeContents(&node);
+}
+
+// Row of a slot in the dialog.
+int RowOf(const EffectSheet& sheet, int slot) {
+  const auto rows = Rows(sheet);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].kind == SlotKind::kShort && rows[i].slot == slot) return static_cast<int>(i);
+  return -1;
+}
+
+TEST(WideOptionsDialog, EveryChoiceNamesEachOfItsValues) {
+  for (const EffectSheet* sheet : AllSheets()) {
+    for (const EffectSlot& s : Rows(*sheet)) {
+      if (s.items == nullptr) continue;
+      SCOPED_TRACE(std::to_string(sheet->code) + " " + s.label);
+      const std::string items = s.items;
+      EXPECT_EQ(std::count(items.begin(), items.end(), '|'), s.high - s.low);
+      EXPECT_EQ(items.find("||"), std::string::npos);
+      EXPECT_NE(items.front(), '|');
+      EXPECT_NE(items.back(), '|');
+    }
+  }
+}
+
+TEST(WideOptionsDialog, ChoicesArrowsAndTheSlider) {
+  const EffectSheet* sheet = FindEffectSheet(1307);  // direction a choice 0..7 (default 7), offset 1..8
+  ASSERT_NE(sheet, nullptr);
+  const int directionRow = RowOf(*sheet, 1), offsetRow = RowOf(*sheet, 2);
+  ASSERT_GE(directionRow, 0);
+  ASSERT_GE(offsetRow, 0);
+  const UINT up = AfxRegisterVBXEvent("SPINUP"), down = AfxRegisterVBXEvent("SPINDOWN");
+  FilterNode node;
+  node.id = 1307;
+  WORD result = 0;
+  {
+    ScriptedUser user;
+    user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+      CComboBox* direction = d.GetComboBox(kWideOptionsStart + directionRow);
+      ASSERT_NE(direction, nullptr);
+      EXPECT_EQ(direction->GetCount(), 8);
+      EXPECT_EQ(direction->GetCurSel(), 7);
+      EXPECT_EQ(direction->GetLBText(7), "Up and left");
+      direction->Choose(2);
+      // The arrows step within the range.
+      TypeText(d, kWideOptionsStart + offsetRow, "8");
+      CWnd* spin = d.GetDlgItem(kWideOptionsSpin + offsetRow);
+      ASSERT_NE(spin, nullptr);
+      d.SendMessage(up, static_cast<WPARAM>(kWideOptionsSpin + offsetRow), reinterpret_cast<LPARAM>(spin));
+      EXPECT_EQ(d.GetDlgItemText(kWideOptionsStart + offsetRow), "8");
+      d.SendMessage(down, static_cast<WPARAM>(kWideOptionsSpin + offsetRow), reinterpret_cast<LPARAM>(spin));
+      d.SendMessage(down, static_cast<WPARAM>(kWideOptionsSpin + offsetRow), reinterpret_cast<LPARAM>(spin));
+      EXPECT_EQ(d.GetDlgItemText(kWideOptionsStart + offsetRow), "6");
+      // The slider and the position field follow each other, held to 0..100.
+      auto* slider = dynamic_cast<CScrollBar*>(d.GetDlgItem(kWideOptionsSlider));
+      ASSERT_NE(slider, nullptr);
+      const auto scroll = [&](UINT code, int pos) {
+        d.SendMessage(WM_HSCROLL, MAKELONG(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(slider));
+      };
+      scroll(SB_PAGEDOWN, 0);
+      scroll(SB_LINEDOWN, 0);
+      EXPECT_EQ(d.GetDlgItemText(kWideOptionsPosition), "11");
+      scroll(SB_THUMBPOSITION, 150);
+      EXPECT_EQ(d.GetDlgItemText(kWideOptionsPosition), "100");
+      scroll(SB_LINEUP, 0);
+      EXPECT_EQ(slider->GetScrollPos(), 99);
+      TypeText(d, kWideOptionsPosition, "35");
+      PumpWaitingMessages();
+      EXPECT_EQ(slider->GetScrollPos(), 35);
+      ClickButton(d, IDOK);
+    });
+    INITWIDEDLG(nullptr, nullptr, 1307, &node, &result, nullptr, 0, 0, 0);
+  }
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(node.paramList->shortValues[1], 2);
+  EXPECT_EQ(node.paramList->shortValues[2], 6);
+  // A stored value that is no choice shows none and stays.
+  node.paramList->shortValues[1] = 40;
+  ScriptedUser user;
+  user.OnDialog(kWideOptionsTemplate, [&](CDialog& d) {
+    EXPECT_EQ(d.GetComboBox(kWideOptionsStart + directionRow)->GetCurSel(), -1);
+    ClickButton(d, IDOK);
+  });
+  INITWIDEDLG(nullptr, nullptr, 1307, &node, &result, nullptr, 0, 0, 0);
+  EXPECT_EQ(node.paramList->shortValues[1], 40);
   FreeFilterNodeContents(&node);
 }
 

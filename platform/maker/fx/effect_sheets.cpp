@@ -11,9 +11,18 @@ constexpr long long kPos = 400;  // positions in percent may lie beyond the fram
 constexpr EffectSlot S(int slot, long long low, long long high, long long fallback, bool interpolated, const char* label) {
   return EffectSlot{SlotKind::kShort, slot, low, high, fallback, interpolated, label};
 }
-constexpr EffectSlot M(int slot, long long high, long long fallback, const char* label) {
-  return EffectSlot{SlotKind::kShort, slot, 0, high, fallback, false, label};
+constexpr EffectSlot M(int slot, long long high, long long fallback, const char* label, const char* items) {
+  return EffectSlot{SlotKind::kShort, slot, 0, high, fallback, false, label, items};
 }
+
+// The names of the choices.
+constexpr const char* kChannels =
+    "Red, green and blue|Blue|Green|Green and blue|Red|Red and blue|Red and green|Red, green and blue";
+constexpr const char* kDirections8 = "Up|Up and right|Right|Down and right|Down|Down and left|Left|Up and left";
+constexpr const char* kPolar = "Rectangular to polar|Polar to rectangular";
+constexpr const char* kQuality = "Draft|Smooth|Smooth";
+constexpr const char* kOffOn = "Off|On";
+constexpr const char* kChannelSources = "Red|Green|Blue|Grey|Black|White";
 constexpr EffectSlot C(int slot, long long fallback, const char* label) {
   return EffectSlot{SlotKind::kLong, slot, 0, 0xFFFFFFFFLL, fallback, false, label};
 }
@@ -21,44 +30,44 @@ constexpr EffectSlot X(long long fallback) { return S(10, -kPos, kPos, fallback,
 constexpr EffectSlot Y(long long fallback) { return S(11, -kPos, kPos, fallback, true, "centre y %"); }
 
 constexpr EffectSlot kNone[] = {S(0, -32768, 32767, 1, false, "on")};
-constexpr EffectSlot k1111[] = {M(1, 2, 0, "direction")};
-constexpr EffectSlot k1112[] = {M(1, 3, 0, "direction")};
-constexpr EffectSlot k1209[] = {S(2, 2, 64, 4, true, "levels"), M(1, 7, 0, "channels")};
+constexpr EffectSlot k1111[] = {M(1, 2, 0, "direction", "Upside down|Left to right|Both")};
+constexpr EffectSlot k1112[] = {M(1, 3, 0, "direction", "Left half onto the right|Right half onto the left|Top half onto the bottom|Bottom half onto the top")};
+constexpr EffectSlot k1209[] = {S(2, 2, 64, 4, true, "levels"), M(1, 7, 0, "channels", kChannels)};
 constexpr EffectSlot k1210[] = {S(2, 0, 255, 128, true, "level")};
-constexpr EffectSlot k1217[] = {M(1, 7, 1, "channels")};
+constexpr EffectSlot k1217[] = {M(1, 7, 1, "channels", kChannels)};
 constexpr EffectSlot k1301[] = {S(2, 0, 1000, 100, true, "amount %"), S(3, 0, 255, 0, true, "threshold")};
-constexpr EffectSlot k1302[] = {M(1, 4, 0, "direction")};
+constexpr EffectSlot k1302[] = {M(1, 4, 0, "direction", "All directions|Vertical edges|Horizontal edges|Rising diagonals|Falling diagonals")};
 constexpr EffectSlot k1304[] = {S(2, -100, 100, 50, true, "intensity")};
-constexpr EffectSlot k1305[] = {S(2, 1, 1024, 8, true, "block"), M(1, 1, 0, "layout")};
-constexpr EffectSlot k1307[] = {M(1, 7, 7, "direction"), S(2, 1, 8, 1, true, "offset"), S(3, 0, 1000, 100, true, "amount %")};
+constexpr EffectSlot k1305[] = {S(2, 1, 1024, 8, true, "block"), M(1, 1, 0, "layout", "Squares|Bricks")};
+constexpr EffectSlot k1307[] = {M(1, 7, 7, "direction", kDirections8), S(2, 1, 8, 1, true, "offset"), S(3, 0, 1000, 100, true, "amount %")};
 constexpr EffectSlot k1309[] = {EffectSlot{SlotKind::kPoint, 25, -32768, 32767, 0, false, "divisor"},
                                 EffectSlot{SlotKind::kPoint, 26, -32768, 32767, 0, false, "bias"}};
-constexpr EffectSlot k1500[] = {M(7, 4, 0, "mode"), S(4, 0, 100, 100, true, "opacity %"), C(0, 0, "key"),
+constexpr EffectSlot k1500[] = {M(7, 4, 0, "mode", "Opacity only|Key colour|Difference from the picture|Brightness of the picture|Darkness of the picture"), S(4, 0, 100, 100, true, "opacity %"), C(0, 0, "key"),
                                 S(2, 0, 255, 16, true, "tolerance"), S(3, 0, 255, 8, true, "softness")};
 constexpr EffectSlot k1520[] = {kNone[0]};
 constexpr EffectSlot k1530[] = {S(2, 0, 64, 2, true, "border"), C(0, 0xFFFFFF, "border colour"),
                                 S(3, -256, 256, 6, true, "shadow x"), S(4, -256, 256, 6, true, "shadow y"),
                                 S(5, 0, 64, 4, true, "softness"), S(6, 0, 100, 60, true, "shadow opacity %"),
                                 C(1, 0, "shadow colour")};
-constexpr EffectSlot k1550[] = {M(1, 1, 0, "mode"), S(2, 0, 360, 120, true, "hue"), S(3, 0, 180, 30, true, "tolerance"),
+constexpr EffectSlot k1550[] = {M(1, 1, 0, "mode", "Hue|Brightness"), S(2, 0, 360, 120, true, "hue"), S(3, 0, 180, 30, true, "tolerance"),
                                 S(4, 0, 100, 30, true, "least saturation %"), S(5, 0, 255, 0, true, "brightness from"),
                                 S(6, 0, 255, 40, true, "brightness to"), S(8, 0, 100, 10, true, "softness %")};
 constexpr EffectSlot k1552[] = {S(2, 1, 100, 10, true, "height %"), S(3, 100, 900, 700, false, "weight"),
-                                M(1, 2, 0, "alignment"), C(0, 0xFFFFFF, "colour"), S(4, 0, 32, 2, true, "shadow"),
-                                C(1, 0, "shadow colour"), M(5, 2, 0, "motion"), X(50), Y(80)};
-constexpr EffectSlot k1600[] = {M(1, 2, 0, "shape"), X(50), Y(50), S(2, 0, 400, 50, true, "width %"),
-                                S(3, 0, 400, 50, true, "height %"), S(4, 0, 1000, 0, true, "feather"), M(5, 1, 0, "outside")};
-constexpr EffectSlot k1900[] = {M(1, 3, 0, "kind"), S(2, 0, 1000, 4, true, "amount"), S(3, -360, 360, 90, true, "direction"), X(50), Y(50)};
+                                M(1, 2, 0, "alignment", "Centre|Left|Right"), C(0, 0xFFFFFF, "colour"), S(4, 0, 32, 2, true, "shadow"),
+                                C(1, 0, "shadow colour"), M(5, 2, 0, "motion", "Still|Roll up|Crawl left"), X(50), Y(80)};
+constexpr EffectSlot k1600[] = {M(1, 2, 0, "shape", "Rectangle|Ellipse|Picture"), X(50), Y(50), S(2, 0, 400, 50, true, "width %"),
+                                S(3, 0, 400, 50, true, "height %"), S(4, 0, 1000, 0, true, "feather"), M(5, 1, 0, "outside", "Keep the inside|Keep the outside")};
+constexpr EffectSlot k1900[] = {M(1, 3, 0, "kind", "Gaussian|Motion|Spin|Zoom"), S(2, 0, 1000, 4, true, "amount"), S(3, -360, 360, 90, true, "direction"), X(50), Y(50)};
 constexpr EffectSlot k1901[] = {S(2, 0, 1000, 4, true, "amount"), S(3, -360, 360, 90, true, "direction"), X(50), Y(50)};
 constexpr EffectSlot k1930[] = {S(2, 0, 255, 8, true, "amplitude"), S(3, 2, 2000, 24, true, "wavelength"),
                                 S(4, 1, 256, 4, true, "rings"), S(5, -360, 360, 0, true, "phase"),
                                 S(6, -256, 256, 2, true, "travel"), X(50), Y(50)};
-constexpr EffectSlot k1940[] = {M(1, 2, 0, "shape"), S(2, 0, 400, 50, true, "radius %"), S(3, -3600, 3600, 90, true, "twirl"),
+constexpr EffectSlot k1940[] = {M(1, 2, 0, "shape", "Circle|Ellipse|Square"), S(2, 0, 400, 50, true, "radius %"), S(3, -3600, 3600, 90, true, "twirl"),
                                 S(4, -100, 100, 0, true, "lens"), S(5, -3600, 3600, 0, true, "rotation"), X(50), Y(50)};
-constexpr EffectSlot k1960[] = {M(1, 3, 3, "shapes"), S(2, 0, 255, 230, true, "threshold"), S(3, 0, 1000, 24, true, "ray"),
+constexpr EffectSlot k1960[] = {M(1, 3, 3, "shapes", "None|Rays|Circles|Rays and circles"), S(2, 0, 255, 230, true, "threshold"), S(3, 0, 1000, 24, true, "ray"),
                                 S(4, 0, 1000, 8, true, "circle"), S(5, 0, 400, 100, true, "intensity %"), S(6, 0, 256, 32, true, "flares")};
-constexpr EffectSlot k1970[] = {M(1, 2, 0, "shape"), S(2, 0, 1000, 6, true, "amplitude"), S(3, 2, 4000, 40, true, "wavelength"),
-                                M(4, 2, 0, "direction"), S(5, -100, 100, 1, true, "waves per second"), S(6, 1, 4, 1, true, "waves")};
+constexpr EffectSlot k1970[] = {M(1, 2, 0, "shape", "Sine|Triangle|Square"), S(2, 0, 1000, 6, true, "amplitude"), S(3, 2, 4000, 40, true, "wavelength"),
+                                M(4, 2, 0, "direction", "Horizontal|Vertical|Both"), S(5, -100, 100, 1, true, "waves per second"), S(6, 1, 4, 1, true, "waves")};
 constexpr EffectSlot k3100[] = {S(3, -360, 360, 0, true, "hue"), S(2, -100, 100, 0, true, "saturation %"),
                                 S(4, -100, 100, 0, true, "lightness %")};
 constexpr EffectSlot k3102[] = {C(0, 0x0000C0FF, "tint"), S(2, 0, 100, 50, true, "strength %")};
@@ -73,32 +82,32 @@ constexpr EffectSlot k3107[] = {S(2, -1024, 1024, 0, true, "red dx"), S(3, -1024
                                 S(6, -1024, 1024, 0, true, "blue dx"), S(7, -1024, 1024, 0, true, "blue dy")};
 constexpr EffectSlot k3108[] = {C(0, 0, "colour"), S(2, 0, 255, 32, true, "tolerance")};
 constexpr EffectSlot k3109[] = {C(0, 0, "old colour"), C(1, 0, "new colour"), S(2, 0, 255, 16, true, "tolerance")};
-constexpr EffectSlot k3150[] = {M(1, 1, 0, "direction")};
-constexpr EffectSlot k3151[] = {M(1, 1, 0, "direction"), S(2, 1, 400, 100, true, "radius %"), S(3, -3600, 3600, 0, true, "rotation"), X(50), Y(50)};
+constexpr EffectSlot k3150[] = {M(1, 1, 0, "direction", kPolar)};
+constexpr EffectSlot k3151[] = {M(1, 1, 0, "direction", kPolar), S(2, 1, 400, 100, true, "radius %"), S(3, -3600, 3600, 0, true, "rotation"), X(50), Y(50)};
 constexpr EffectSlot k3160[] = {S(2, 1, 256, 6, true, "dot"), S(3, 1, 256, 8, true, "spacing"), C(0, 0xFFFFFF, "background")};
 constexpr EffectSlot k3161[] = {S(2, 2, 256, 12, true, "cell")};
 constexpr EffectSlot k3170[] = {S(2, -256, 256, 6, true, "shift")};
-constexpr EffectSlot k3171[] = {M(2, 5, 0, "red from"), M(3, 5, 1, "green from"), M(4, 5, 2, "blue from")};
+constexpr EffectSlot k3171[] = {M(2, 5, 0, "red from", kChannelSources), M(3, 5, 1, "green from", kChannelSources), M(4, 5, 2, "blue from", kChannelSources)};
 constexpr EffectSlot k3172[] = {S(2, 0, 100, 50, true, "strength %")};
 constexpr EffectSlot k3173[] = {S(2, -1024, 1024, 10, true, "horizontal"), S(3, -1024, 1024, 10, true, "vertical")};
-constexpr EffectSlot k3174[] = {S(2, 1, 16, 2, true, "columns"), S(3, 1, 16, 2, true, "rows"), M(4, 2, 1, "quality")};
+constexpr EffectSlot k3174[] = {S(2, 1, 16, 2, true, "columns"), S(3, 1, 16, 2, true, "rows"), M(4, 2, 1, "quality", kQuality)};
 constexpr EffectSlot k3175[] = {S(2, -360, 360, 315, true, "light from"), S(3, 0, 90, 45, true, "elevation"),
                                 S(4, 0, 1000, 100, true, "depth %"), S(5, 0, 100, 30, true, "ambient %")};
 constexpr EffectSlot k3176[] = {X(25), Y(25), S(2, 0, 400, 80, true, "brightness %"), S(3, 1, 8, 5, true, "rings"),
                                 S(4, 1, 1000, 20, true, "ring size")};
 constexpr EffectSlot k3180[] = {S(2, 100, 1600, 200, true, "magnification %"), S(3, 10, 1000, 100, true, "aspect %"),
-                                X(50), Y(50), M(6, 2, 1, "quality")};
+                                X(50), Y(50), M(6, 2, 1, "quality", kQuality)};
 constexpr EffectSlot k3181[] = {S(2, 0, 100, 50, true, "density %"), S(3, 0, 256, 4, true, "distance")};
-constexpr EffectSlot k3182[] = {M(1, 1, 0, "mode"), S(2, 0, 100, 100, true, "density %"), S(3, 0, 255, 32, true, "variation")};
-constexpr EffectSlot k3183[] = {M(1, 1, 1, "sepia"), S(2, 0, 100, 30, true, "dirt %"), S(3, 0, 100, 30, true, "scratches %"),
+constexpr EffectSlot k3182[] = {M(1, 1, 0, "mode", "Colour|Grey"), S(2, 0, 100, 100, true, "density %"), S(3, 0, 255, 32, true, "variation")};
+constexpr EffectSlot k3183[] = {M(1, 1, 1, "sepia", kOffOn), S(2, 0, 100, 30, true, "dirt %"), S(3, 0, 100, 30, true, "scratches %"),
                                 S(4, 0, 100, 30, true, "flicker %")};
 constexpr EffectSlot k3190[] = {X(70), Y(30), S(2, 0, 200, 25, true, "ray length %"), S(3, 4, 8, 4, false, "rays"),
                                 S(4, 0, 400, 100, true, "intensity %"), S(5, -360, 360, 0, true, "rotation"), C(0, 0xFFFFFF, "colour")};
 constexpr EffectSlot k4000[] = {S(2, 2, 32, 6, true, "segments"), S(3, -3600, 3600, 0, true, "rotation"), X(50), Y(50)};
-constexpr EffectSlot k4001[] = {M(1, 3, 0, "corner"), S(2, 1, 100, 10, true, "curl radius %"), M(3, 1, 0, "plain back"),
+constexpr EffectSlot k4001[] = {M(1, 3, 0, "corner", "Bottom right|Bottom left|Top right|Top left"), S(2, 1, 100, 10, true, "curl radius %"), M(3, 1, 0, "plain back", kOffOn),
                                 C(0, 0xFFFFFF, "back colour")};
-constexpr EffectSlot k4020[] = {M(1, 1, 0, "shape"), S(2, 0, 100, 100, true, "start opacity %"), S(3, 0, 100, 0, true, "end opacity %"),
-                                S(4, -360, 360, 90, true, "direction"), S(6, 1, 400, 100, true, "ramp width %"), M(5, 1, 0, "sweep"),
+constexpr EffectSlot k4020[] = {M(1, 1, 0, "shape", "Linear|Radial"), S(2, 0, 100, 100, true, "start opacity %"), S(3, 0, 100, 0, true, "end opacity %"),
+                                S(4, -360, 360, 90, true, "direction"), S(6, 1, 400, 100, true, "ramp width %"), M(5, 1, 0, "sweep", "Still|Sweep over the clip"),
                                 X(0), Y(50)};
 
 #define SHEET(code, name, family, slots) EffectSheet{code, name, EffectFamily::family, slots, static_cast<int>(std::size(slots))}

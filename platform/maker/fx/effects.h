@@ -116,6 +116,8 @@ struct EffectSlot {
   long long fallback;  // the default
   bool interpolated;
   const char* label;
+  // A choice: the names of its values from low up, separated by '|'; null for a number.
+  const char* items = nullptr;
 };
 struct EffectSheet {
   std::int16_t code;
