@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "model/app_state.h"
 #include "model/effect_records.h"
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/controls.h"
@@ -141,6 +142,21 @@ struct PreviewSource {
   int height = 0;
   int fps = 0;
 };
+
+// Draws a packed DIB stretched over the dialog's preview frame.
+void DrawPreviewFrame(CDialog* dialog, int id, const std::vector<BYTE>& picture) {
+  CWnd* frame = dialog->GetDlgItem(id);
+  if (frame == nullptr || picture.empty()) return;
+  CDC* dc = frame->GetDC();
+  if (dc == nullptr) return;
+  RECT r;
+  frame->GetClientRect(&r);
+  HDRAWDIB dd = DrawDibOpen();
+  DrawDibDraw(dd, dc->GetSafeHdc(), r.left, r.top, r.right - r.left, r.bottom - r.top,
+              reinterpret_cast<const BITMAPINFOHEADER*>(picture.data()), nullptr, 0, 0, -1, -1, 0);
+  DrawDibClose(dd);
+  frame->ReleaseDC(dc);
+}
 
 class CWideOptionsDlg : public CDialog {
  public:
@@ -482,19 +498,7 @@ class CWideOptionsDlg : public CDialog {
     UpdatePreview();
   }
 
-  void DrawPreview() {
-    CWnd* frame = GetDlgItem(kWideOptionsPreview);
-    if (frame == nullptr || preview_.empty()) return;
-    CDC* dc = frame->GetDC();
-    if (dc == nullptr) return;
-    RECT r;
-    frame->GetClientRect(&r);
-    HDRAWDIB dd = DrawDibOpen();
-    DrawDibDraw(dd, dc->GetSafeHdc(), r.left, r.top, r.right - r.left, r.bottom - r.top,
-                reinterpret_cast<const BITMAPINFOHEADER*>(preview_.data()), nullptr, 0, 0, -1, -1, 0);
-    DrawDibClose(dd);
-    frame->ReleaseDC(dc);
-  }
+  void DrawPreview() { DrawPreviewFrame(this, kWideOptionsPreview, preview_); }
 
   void ShowEndColumn() {
     const bool vary = GetDlgItem(kWideOptionsVary) != nullptr && IsDlgButtonChecked(kWideOptionsVary) == BST_CHECKED;
@@ -568,9 +572,30 @@ void GiveFirstKeyframe(FilterNode* node) {
   node->keyframeList = k;
 }
 
+// What a keyframe's fields hold.
+struct KeyframeValues {
+  std::int16_t place = 0;
+  std::int16_t ease = 0;
+  float transform[10] = {};
+  std::int16_t corners[4][2] = {};
+  bool hasCorners = false;
+};
+
+void ApplyKeyframeValues(KeyframeNode* k, const KeyframeValues& v) {
+  k->keyValues[0] = v.place;
+  k->keyValues[1] = v.ease;
+  std::memcpy(k->transform->transformValues, v.transform, sizeof v.transform);
+  if (v.hasCorners)
+    for (int c = 0; c < 4; ++c) std::memcpy(k->pointGroups[c].pair, v.corners[c], sizeof v.corners[c]);
+}
+
 class CAnimationDlg : public CDialog {
  public:
-  CAnimationDlg(const DialogTemplate& t, FilterNode* node, bool cels) : CDialog(t), node_(node), cels_(cels) {
+  CAnimationDlg(const DialogTemplate& t, FilterNode* node, bool cels, const PreviewSource& source)
+      : CDialog(t), node_(node), cels_(cels), source_(source) {
+    for (int id : {kKeyPlace, kKeyEase}) MapCommand(id, EN_CHANGE, [this] { UpdatePreview(); });
+    for (int i = 0; i < 10; ++i) MapCommand(kKeyTransform + i, EN_CHANGE, [this] { UpdatePreview(); });
+    for (int i = 0; i < 8; ++i) MapCommand(kKeyCorner + i, EN_CHANGE, [this] { UpdatePreview(); });
     MapCommand(kKeyList, LBN_SELCHANGE, [this] { Select(GetListBox(kKeyList)->GetCurSel()); });
     MapCommand(kKeyAdd, BN_CLICKED, [this] { AddKeyframe(); });
     MapCommand(kKeyDelete, BN_CLICKED, [this] { DeleteKeyframe(); });
@@ -584,7 +609,7 @@ class CAnimationDlg : public CDialog {
     DialogTemplate t;
     t.id = cels ? kCelAnimationTemplate : kScreenAnimationTemplate;
     t.caption = cels ? "Cel Animation" : "Video Screen Animation";
-    t.cx = cels ? 400 : 280;
+    t.cx = cels ? 520 : 400;
     t.controls = {
         {kKeyList, ControlKind::ListBox, "", 6, 6, 110, 120, 0},
         {kKeyAdd, ControlKind::PushButton, "&Add", 6, 130, 52, 14, 0},
@@ -617,6 +642,8 @@ class CAnimationDlg : public CDialog {
       t.controls.push_back({kCelTransparent, ControlKind::AutoCheckBox, "Top-left colour is transparent", 280, 162, 114, 12, 0});
       t.controls.push_back({kCelPlayOnce, ControlKind::AutoCheckBox, "Play once and hold", 280, 176, 114, 12, 0});
     }
+    // The preview of the clip with the animation at the selected keyframe's place.
+    t.controls.push_back({kAnimationPreview, ControlKind::Custom, "", static_cast<short>(t.cx - 118), 6, 112, 84, 0});
     y = static_cast<short>(std::max<int>(y, cels ? 192 : 150));
     t.controls.push_back({IDOK, ControlKind::DefPushButton, "OK", static_cast<short>(t.cx - 112), y, 50, 14, 0});
     t.controls.push_back({IDCANCEL, ControlKind::PushButton, "Cancel", static_cast<short>(t.cx - 56), y, 50, 14, 0});
@@ -627,6 +654,12 @@ class CAnimationDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    if (source_.clip != nullptr) {
+      PluginPreviewSize(source_.width, source_.height, &previewWidth_, &previewHeight_);
+      base_.assign(PackedDibBytes(previewWidth_, previewHeight_), 0);
+      GLOBALOUTPUTFX(source_.clip->time, base_.data(), source_.eventList, previewWidth_, previewHeight_,
+                     source_.clip->trackNumber, source_.clip, source_.list, 0);
+    }
     FillKeyframes(0);
     if (cels_) {
       const KeyframeHeader* h = node_->keyframeList->header;
@@ -680,7 +713,13 @@ class CAnimationDlg : public CDialog {
       for (int j = 0; j < 2; ++j)
         if (GetDlgItem(kKeyCorner + 2 * c + j) != nullptr)
           SetDlgItemText(kKeyCorner + 2 * c + j, std::to_string(k->pointGroups[c].pair[j]));
+    UpdatePreview();
   }
+
+ public:
+  const std::vector<BYTE>& Preview() const { return preview_; }
+
+ private:
 
   static std::string FormatFloat(float v) {
     char text[32];
@@ -688,7 +727,7 @@ class CAnimationDlg : public CDialog {
     return text;
   }
 
-  bool ReadInteger(int id, long long low, long long high, long long* out) {
+  bool ReadInteger(int id, long long low, long long high, long long* out, bool quiet = false) {
     const std::string text = GetDlgItemText(id);
     char* end = nullptr;
     const long long v = std::strtoll(text.c_str(), &end, 10);
@@ -696,6 +735,7 @@ class CAnimationDlg : public CDialog {
       *out = v;
       return true;
     }
+    if (quiet) return false;
     char message[96];
     std::snprintf(message, sizeof message, "Enter a number from %lld to %lld.", low, high);
     AfxMessageBox(message);
@@ -703,39 +743,63 @@ class CAnimationDlg : public CDialog {
     return false;
   }
 
-  // The shown values into the selected keyframe; false (with the message) on a bad value.
-  bool Store() {
-    KeyframeNode* k = At(selected_);
-    if (k == nullptr) return true;
+  // The shown values; false (with the message unless quiet) on a bad value.
+  bool ReadValues(KeyframeValues* v, bool quiet) {
     long long place = 0, ease = 0;
-    if (!ReadInteger(kKeyPlace, 0, 100, &place) || !ReadInteger(kKeyEase, -100, 100, &ease)) return false;
-    float values[10];
+    if (!ReadInteger(kKeyPlace, 0, 100, &place, quiet) || !ReadInteger(kKeyEase, -100, 100, &ease, quiet)) return false;
+    v->place = static_cast<std::int16_t>(place);
+    v->ease = static_cast<std::int16_t>(ease);
     for (int i = 0; i < 10; ++i) {
       const std::string text = GetDlgItemText(kKeyTransform + i);
       char* end = nullptr;
-      const float v = std::strtof(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(v)) {
+      const float f = std::strtof(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !std::isfinite(f)) {
+        if (quiet) return false;
         AfxMessageBox("Enter a number.");
         GetDlgItem(kKeyTransform + i)->SetFocus();
         return false;
       }
-      values[i] = v;
+      v->transform[i] = f;
     }
-    std::int16_t corners[4][2] = {};
-    for (int c = 0; c < 4; ++c)
+    v->hasCorners = GetDlgItem(kKeyCorner) != nullptr;
+    for (int c = 0; c < 4 && v->hasCorners; ++c)
       for (int j = 0; j < 2; ++j) {
-        const int id = kKeyCorner + 2 * c + j;
-        if (GetDlgItem(id) == nullptr) continue;
-        long long v = 0;
-        if (!ReadInteger(id, -400, 400, &v)) return false;
-        corners[c][j] = static_cast<std::int16_t>(v);
+        long long n = 0;
+        if (!ReadInteger(kKeyCorner + 2 * c + j, -400, 400, &n, quiet)) return false;
+        v->corners[c][j] = static_cast<std::int16_t>(n);
       }
-    k->keyValues[0] = static_cast<std::int16_t>(place);
-    k->keyValues[1] = static_cast<std::int16_t>(ease);
-    std::memcpy(k->transform->transformValues, values, sizeof values);
-    if (GetDlgItem(kKeyCorner) != nullptr)
-      for (int c = 0; c < 4; ++c) std::memcpy(k->pointGroups[c].pair, corners[c], sizeof corners[c]);
     return true;
+  }
+
+  // The shown values into the selected keyframe; false (with the message) on a bad value.
+  bool Store() {
+    KeyframeNode* k = At(selected_);
+    if (k == nullptr) return true;
+    KeyframeValues v;
+    if (!ReadValues(&v, false)) return false;
+    ApplyKeyframeValues(k, v);
+    return true;
+  }
+
+  // The clip's picture with the effects before this one, then the animation with the values
+  // shown, at the selected keyframe's place; drawn in the preview frame. The node is not touched.
+  void UpdatePreview() {
+    if (base_.empty() || At(selected_) == nullptr) return;
+    KeyframeValues v;
+    if (!ReadValues(&v, true)) return;
+    FilterNode temp;
+    CopyFilterNode(&temp, node_);
+    temp.next = nullptr;
+    KeyframeNode* k = temp.keyframeList;
+    for (int i = 0; k != nullptr && i < selected_; ++i) k = k->next;
+    if (k != nullptr && k->transform != nullptr) {
+      ApplyKeyframeValues(k, v);
+      preview_.assign(base_.size(), 0);
+      EFFECTSHELL(0, temp.id, static_cast<float>(v.place), base_.data(), nullptr, preview_.data(), nullptr, nullptr,
+                  &temp, static_cast<float>(source_.fps), 1000, nullptr, nullptr);
+      DrawPreviewFrame(this, kAnimationPreview, preview_);
+    }
+    FreeFilterNodeContents(&temp);
   }
 
   void Select(int index) {
@@ -845,15 +909,20 @@ class CAnimationDlg : public CDialog {
   FilterNode* node_;
   bool cels_;
   int selected_ = -1;
+  PreviewSource source_;
+  int previewWidth_ = 0;
+  int previewHeight_ = 0;
+  std::vector<BYTE> base_;
+  std::vector<BYTE> preview_;
 };
 
-int RunAnimation(FilterNode* node, bool cels) {
+int RunAnimation(FilterNode* node, bool cels, const PreviewSource& source) {
   if (node == nullptr) return 0;
   std::unique_ptr<FilterNode, NodeFree> work(new FilterNode);
   CopyFilterNode(work.get(), node);
   work->next = nullptr;
   GiveFirstKeyframe(work.get());
-  CAnimationDlg dialog(CAnimationDlg::Template(cels, !cels), work.get(), cels);
+  CAnimationDlg dialog(CAnimationDlg::Template(cels, !cels), work.get(), cels, source);
   if (dialog.DoModal() != IDOK) return 0;
   FilterNode* next = node->next;
   FreeFilterNodeContents(node);
@@ -864,10 +933,21 @@ int RunAnimation(FilterNode* node, bool cels) {
 
 }  // namespace
 
-int INITANIM2D(TimelineEvent* /*eventList*/, TimelineEvent* /*clip*/, FilterNode* node, FilterNode* /*list*/) {
-  return RunAnimation(node, false);
+// The animation dialogs preview at the size and rate movies are made at.
+PreviewSource AnimationSource(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* list) {
+  const OutputSettings& movie = App().makeMovie;
+  return PreviewSource{eventList, clip, list, movie.VResWidth, movie.VResHeight, static_cast<int>(movie.VFramesPerSec)};
 }
 
-int INITANIMCELL(TimelineEvent* /*eventList*/, TimelineEvent* /*clip*/, FilterNode* node, FilterNode* /*list*/) {
-  return RunAnimation(node, true);
+int INITANIM2D(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list) {
+  return RunAnimation(node, false, AnimationSource(eventList, clip, list));
+}
+
+int INITANIMCELL(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list) {
+  return RunAnimation(node, true, AnimationSource(eventList, clip, list));
+}
+
+const std::vector<BYTE>* AnimationOptionsPreview(CDialog& dialog) {
+  auto* animation = dynamic_cast<CAnimationDlg*>(&dialog);
+  return animation != nullptr ? &animation->Preview() : nullptr;
 }

@@ -67,5 +67,9 @@ constexpr int kCelDown = 2155;
 constexpr int kCelRate = 2156;
 constexpr int kCelTransparent = 2157;
 constexpr int kCelPlayOnce = 2158;
+constexpr int kAnimationPreview = 2160;  // the clip with the animation at the selected keyframe's place
+// The animation dialogs preview at the make-movie settings' size and rate.
 int INITANIM2D(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list);
 int INITANIMCELL(TimelineEvent* eventList, TimelineEvent* clip, FilterNode* node, FilterNode* list);
+// The preview a running animation dialog shows (empty without a clip), or null for another dialog.
+const std::vector<BYTE>* AnimationOptionsPreview(CDialog& dialog);

@@ -140,4 +140,35 @@ TEST_F(PluginOptionsTest, WideDialogPreviewsTheClipWithTheEffect) {
   FreeFilterNodeContents(&node);
 }
 
+// The animation dialog previews the clip at the size movies are made at, and follows the values
+// typed for the selected keyframe without touching the node until OK.
+TEST_F(PluginOptionsTest, AnimationDialogPreviewsTheKeyframe) {
+  app_->makeMovie.VResWidth = 320;
+  app_->makeMovie.VResHeight = 240;
+  FilterNode node;
+  node.id = kEffectVideoScreenAnimation;
+  ScriptedUser user;
+  user.OnDialog(kScreenAnimationTemplate, [&](CDialog& d) {
+    const std::vector<BYTE>* preview = AnimationOptionsPreview(d);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_FALSE(preview->empty());
+    const EffectPicture whole = PictureOfDib(const_cast<BYTE*>(preview->data()));
+    ASSERT_EQ(whole.width, 160);
+    ASSERT_EQ(whole.height, 120);
+    // The default keyframe shows the picture as it is: red at the top left.
+    EXPECT_NEAR(whole.At(2, 2)[2], 200, 4);
+    EXPECT_NEAR(whole.At(2, 2)[0], 0, 4);
+    TypeText(d, kKeyTransform + 3, "0.5");
+    TypeText(d, kKeyTransform + 4, "0.5");
+    PumpWaitingMessages();
+    const EffectPicture half = PictureOfDib(const_cast<BYTE*>(AnimationOptionsPreview(d)->data()));
+    // Half size about the centre: the corner no longer shows the picture's red.
+    EXPECT_LT(half.At(2, 2)[2], 100);
+    ClickButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(INITANIM2D(list, clip_, &node, nullptr), 0);
+  EXPECT_EQ(node.keyframeList, nullptr);
+  FreeFilterNodeContents(&node);
+}
+
 }  // namespace
