@@ -31,6 +31,7 @@
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
 #include "timeline/ui/insert_clip_options_dlg.h"
+#include "timeline/ui/tool_pane_dialogs.h"
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/doc_template.h"
@@ -198,6 +199,7 @@ void CEditorApp::InstallHooks() {
   InstallTipWindowHooks();
   InstallTimelineGalleryDragHooks();
   InstallInsertClipOptionsHook();
+  InstallToolPaneDialogs();
   InstallMovieAudioOutputs();
   InstallFileOutputs();
   AskSavePath() = AskSavePathWithDialog;
