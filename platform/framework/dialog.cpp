@@ -370,3 +370,16 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
   }
   return FALSE;
 }
+
+bool CheckDlgItemIntRange(CDialog& dialog, int id, int low, int high, int* value) {
+  BOOL ok = FALSE;
+  const int v = static_cast<int>(dialog.GetDlgItemInt(id, &ok, TRUE));
+  if (ok != FALSE && v >= low && v <= high) {
+    *value = v;
+    return true;
+  }
+  AfxMessageBox("Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".",
+                MB_OK);
+  if (CWnd* field = dialog.GetDlgItem(id)) field->SetFocus();
+  return false;
+}

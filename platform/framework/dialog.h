@@ -120,3 +120,9 @@ class CDialog : public CWnd {
   bool modal_ = false;
   int result_ = 0;
 };
+
+// The range check of an integer field when a dialog's OK is pressed: true and *value when the
+// field reads an integer of low..high; otherwise "Please enter an integer between low and high."
+// is shown, the field gets the focus and false comes back (the dialog stays open; *value is
+// left as it was).
+bool CheckDlgItemIntRange(CDialog& dialog, int id, int low, int high, int* value);
