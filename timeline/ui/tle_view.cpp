@@ -264,8 +264,6 @@ LRESULT CTLEView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // The handlers that the scrolling, press, move, right-click, double-click and key code fill.
-void CTLEView::OnHScroll(UINT, UINT, CWnd*) {}
-void CTLEView::OnVScroll(UINT, UINT, CWnd*) {}
 void CTLEView::OnTimer(UINT) {}
 void CTLEView::OnLButtonDown(UINT, POINT) {}
 void CTLEView::OnRButtonDown(UINT, POINT) {}
