@@ -20,6 +20,7 @@
 #include "tests/model/event_chain_check.h"
 #include "tests/support/scripted_user.h"
 #include "tests/timeline/draw/view_fixture.h"
+#include "timeline/draw/picture_rects.h"
 #include "timeline/draw/transition_library.h"
 #include "timeline/draw/undo_state.h"
 
@@ -370,6 +371,48 @@ TEST_F(TransitionsTest, AFailedAllocationAbandonsTheEdit) {
     EXPECT_EQ(ShapeOf(doc->eventList), before);
   }
   EXPECT_TRUE(textFailed);
+}
+
+TEST_F(TransitionsTest, AKeyboardEditWhoseRefitFailsIsUndone) {
+  AddTestClip(doc->eventList, 1, 1000, 3000);
+  TimelineEvent* b = AddTestClip(doc->eventList, 3, 4000, 6000);
+  ASSERT_EQ(SaveUndoState(-1, view), 1);
+  const std::vector<Shape> before = ShapeOf(doc->eventList);
+  const std::size_t blocks = memtest::LiveBlocks();
+  Shift(doc, b, -1500);  // a new overlap
+  int failures = 0;
+  for (unsigned n = 1; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    ScriptedUser user;
+    user.messages().AnswerAll(IDOK);
+    memtest::FailNthAllocation(n);
+    const int result = FinishEdit(view);
+    memtest::ResetFailures();
+    if (result == 1) break;
+    ++failures;
+    EXPECT_EQ(ShapeOf(doc->eventList), before);
+    EXPECT_EQ(memtest::LiveBlocks(), blocks) << "nothing of the abandoned edit stays";
+    Shift(doc, ClipsOf(doc->eventList, 3).at(0), -1500);
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(ClipsOf(doc->eventList, 2).size(), 1u);
+}
+
+TEST_F(TransitionsTest, AMissingIconIsReportedOnceWhenPicturesAreRepainted) {
+  CTestDoc* shown = MakeDoc("VXVA", 60000);
+  // Neighbours that play intermediate movies have no source file for the paint to miss.
+  AddTestClip(shown->eventList, 1, 0, 2000)->movieRange = NewMovieRange(0, 2000, "one");
+  AddTestClip(shown->eventList, 3, 1000, 3000)->movieRange = NewMovieRange(0, 2000, "two");
+  AddTestClip(shown->eventList, 2, 1000, 2000, "");
+  CTLEView* window = OpenView(shown);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(ClipsOf(shown->eventList, 2).size(), 1u);
+  ASSERT_EQ(ClipsOf(shown->eventList, 2)[0]->iconBitmap, nullptr);
+  ScriptedUser user;
+  user.ExpectBox("Error in loading transition icon");
+  InvalidateClipPictures(window);
+  InvalidateClipPictures(window);
+  EXPECT_EQ(user.messages().shown().size(), 1u);
 }
 
 TEST_F(TransitionsTest, AKeyboardEditPastTenHoursIsUndone) {
