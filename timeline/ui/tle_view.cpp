@@ -265,7 +265,6 @@ LRESULT CTLEView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The handlers that the scrolling, press, move, right-click, double-click and key code fill.
 void CTLEView::OnTimer(UINT) {}
-void CTLEView::OnLButtonDown(UINT, POINT) {}
 void CTLEView::OnRButtonDown(UINT, POINT) {}
 void CTLEView::OnLButtonDblClk(UINT, POINT) {}
 void CTLEView::OnKeyDown(UINT, UINT, UINT) {}
