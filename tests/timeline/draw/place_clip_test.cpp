@@ -7,6 +7,8 @@
 
 #include "model/clip_operations.h"
 #include "model/event_store.h"
+#include "model/gallery_drag.h"
+#include "model/gallery_entry.h"
 #include "model/model_alloc.h"
 #include "model/movie_ranges.h"
 #include "model/selected_clip.h"
@@ -17,7 +19,9 @@
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/draw/place_clip.h"
 #include "timeline/draw/selection_entries.h"
+#include "timeline/draw/transitions.h"
 #include "timeline/draw/undo_state.h"
+#include "timeline/draw/view_hooks.h"
 
 namespace {
 
@@ -52,12 +56,12 @@ class PlaceTest : public TimelineViewTest {
     p = AddTestClip(list, 1, 1000, 3000, "/media/p.avi");
     q = AddTestClip(list, 1, 3500, 6000, "/media/q.avi");
     v2 = AddTestClip(list, 3, 2500, 3200, "/media/v2.avi");
-    fx = AddTestClip(list, 2, 2500, 3000, "");
-    fx->transitionId = 72;
     a1 = AddTestClip(list, 4, 500, 5000, "/media/a1.wav");
-    ASSERT_TRUE(CheckEventChains(list));
     view = new CTLEView;  // no window: the clip checks of the paint stay out of the way
     AttachViewToDocument(view, doc);
+    ASSERT_EQ(RevalidateTransitions(view), 1);
+    ASSERT_EQ(TrackSpans(list, 2), (std::vector<Span>{{2500, 3000}}));
+    ASSERT_TRUE(CheckEventChains(list));
   }
   void TearDown() override {
     delete view;
@@ -89,7 +93,6 @@ class PlaceTest : public TimelineViewTest {
   TimelineEvent* p = nullptr;
   TimelineEvent* q = nullptr;
   TimelineEvent* v2 = nullptr;
-  TimelineEvent* fx = nullptr;
   TimelineEvent* a1 = nullptr;
   CTLEView* view = nullptr;
 };
@@ -226,6 +229,199 @@ TEST_F(PlaceTest, AnOverlayClipFromAnUpperTrackFindsNoRoomOnTracksOneToThree) {
   EXPECT_EQ(FindClipRoom(kTrackVideo, 3, 10000, &first, &second, view), kRoomRefused);
   clip->filterList->id = 1;
   EXPECT_EQ(FindClipRoom(kTrackVideo, 1, 10000, &first, &second, view), kRoomFree) << "another effect";
+}
+
+// A gallery view's drag as the timeline sees it.
+class StubGallery : public GalleryDragSource {
+ public:
+  bool IsDragArmed() const override { return armed; }
+  void DisarmDrag() override { armed = false; }
+  GalleryEntry* DraggedClip() const override { return entry; }
+  UINT CopyCursorId() const override { return 0; }
+  bool armed = false;
+  GalleryEntry* entry = nullptr;
+};
+
+// Everything of an event the placing changes, for comparing whole lists.
+struct EventPicture {
+  char kind;
+  int track;
+  std::int32_t time, end, playIn, playOut;
+  int speed;
+  std::string path;
+  bool operator==(const EventPicture&) const = default;
+};
+
+std::vector<EventPicture> Picture(const TimelineEvent* list) {
+  std::vector<EventPicture> out;
+  for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
+    const TimelineEvent* end = e->kind == kEventClipStart ? ClipEndOf(e) : nullptr;
+    out.push_back({e->kind, e->trackNumber, e->time, end != nullptr ? end->time : -1, e->playIn, e->playOut, e->speed,
+                   e->fileInfo.path});
+  }
+  return out;
+}
+
+enum Source { kMoved, kGallery, kPaste };
+const char* const kSourceNames[] = {"moved clip", "gallery clip", "paste"};
+
+struct Play {
+  std::int32_t in, out;
+  int speed;
+};
+
+class PlacingTest : public PlaceTest {
+ protected:
+  void SetUp() override {
+    PlaceTest::SetUp();
+    // The moved clip: on V1 after Q, playing 200..1200 of its source.
+    c = AddTestClip(list, 1, 10000, 11000, "/media/c.avi");
+    c->playIn = 200;
+    c->playOut = 1200;
+    info.path = "/media/g.avi";
+    entry.kind = kGalleryClip;
+    entry.mediaType = kMediaAvi;
+    entry.fileInfo = &info;
+    TimelineEvent* clip = SetClipboard(1, 0, 1000, "/media/k.avi");
+    clip->playIn = 300;
+    clip->playOut = 1800;
+    clip->speed = 150;
+  }
+  void TearDown() override {
+    SetCurrentGalleryDragSource(nullptr);
+    DrawHooks().chooseInsertOption = nullptr;
+    entry.fileInfo = nullptr;
+    PlaceTest::TearDown();
+  }
+  // The fixture's clips in the current list (after a restore).
+  void Refind() {
+    TimelineEvent* l = doc->eventList;
+    ASSERT_EQ(FindEvent(l, 1000, kEventClipStart, kTrackVideo, 1, &p), 1);
+    ASSERT_EQ(FindEvent(l, 3500, kEventClipStart, kTrackVideo, 1, &q), 1);
+    ASSERT_EQ(FindEvent(l, 10000, kEventClipStart, kTrackVideo, 1, &c), 1);
+  }
+  // The drop of D0 2600 .. D1 3600 across P and Q on V1.
+  void ArmDrop(Source source) {
+    Refind();
+    view->drag.ClipBefore = p;
+    view->drag.ClipAfter = q;
+    view->drag.DragEarliest = 2600;
+    view->drag.DragLatest = 3600;
+    view->drag.TargetTrackNumber = 1;
+    view->drag.TargetTrackKind = kTrackVideo;
+    view->drag.DropLength = 1000;
+    if (source == kMoved) Select(c);
+    gallery.armed = source == kGallery;
+    gallery.entry = &entry;
+    SetCurrentGalleryDragSource(&gallery);
+  }
+  // Places by the source with the option; the placed clip, or nullptr.
+  TimelineEvent* Place(Source source, int option, int* result) {
+    ArmDrop(source);
+    TimelineEvent* placed = nullptr;
+    if (source == kPaste) {
+      static int chosen;
+      chosen = option;
+      DrawHooks().chooseInsertOption = [](CTLEView*, WORD paste, WORD, WORD, WORD, WORD) {
+        return paste == 1 ? chosen : -1;
+      };
+      *result = PasteClipAtTime(view, kRoomBetweenPair, 1, kTrackVideo, 2600, p);
+      const std::int32_t starts[] = {3000, 3000, 3000, 2600, 3000, 2600, 3000, 2500, 3000, 3000};
+      FindEvent(doc->eventList, starts[option], kEventClipStart, kTrackVideo, 1, &placed);
+    } else {
+      *result = PlaceClip(view, option, &placed);
+    }
+    return placed;
+  }
+
+  TimelineEvent* c = nullptr;
+  ClipFileInfo info;
+  GalleryEntry entry;
+  StubGallery gallery;
+};
+
+TEST_F(PlacingTest, EveryOptionMakesRoomForEveryKindOfClipAndCanBeUndone) {
+  struct Row {
+    int option;
+    Span placed;
+    std::vector<Span> v1;  // with the placed clip
+    std::int32_t pOut, qIn;
+    Play play[3];  // by source
+    std::vector<Span> fxTrack, v2Track, audio;
+  };
+  const std::vector<Span> v2Track = {{2500, 3200}};
+  const std::vector<Span> audio = {{500, 5000}};
+  const std::vector<Span> fxBoth = {{2500, 3000}, {3000, 3200}};
+  const Row rows[] = {
+      {kPlaceTrimIn, {3000, 3500}, {{1000, 3000}, {3000, 3500}, {3500, 6000}}, 2000, 0,
+       {{700, 1200, 100}, {500, 1000, 100}, {1050, 1800, 150}}, fxBoth, v2Track, audio},
+      {kPlaceTrimOut, {3000, 3500}, {{1000, 3000}, {3000, 3500}, {3500, 6000}}, 2000, 0,
+       {{200, 700, 100}, {0, 500, 100}, {300, 1050, 150}}, fxBoth, v2Track, audio},
+      {kPlaceTrimInOut, {3000, 3500}, {{1000, 3000}, {3000, 3500}, {3500, 6000}}, 2000, 0,
+       {{600, 1100, 100}, {400, 900, 100}, {900, 1650, 150}}, fxBoth, v2Track, audio},
+      {kPlaceTrimEarlier, {2600, 3500}, {{1000, 2600}, {2600, 3500}, {3500, 6000}}, 1600, 0,
+       {{200, 1100, 100}, {0, 900, 100}, {300, 1650, 150}}, {{2500, 2600}, {2600, 3200}}, v2Track, audio},
+      {kPlaceTrimFollowing, {3000, 3600}, {{1000, 3000}, {3000, 3600}, {3600, 6000}}, 2000, 100,
+       {{600, 1200, 100}, {400, 1000, 100}, {900, 1800, 150}}, fxBoth, v2Track, audio},
+      {kPlaceTrimBoth, {2600, 3600}, {{1000, 2600}, {2600, 3600}, {3600, 6000}}, 1600, 100,
+       {{200, 1200, 100}, {0, 1000, 100}, {300, 1800, 150}}, {{2500, 2600}, {2600, 3200}}, v2Track, audio},
+      // The played part fills the gap: 1000 ms of source in 500 ms.
+      {kPlaceFitSpeed, {3000, 3500}, {{1000, 3000}, {3000, 3500}, {3500, 6000}}, 2000, 0,
+       {{200, 1200, 200}, {0, 1000, 200}, {300, 1800, 300}}, fxBoth, v2Track, audio},
+      {kPlaceShiftEarlier, {2500, 3500}, {{500, 2500}, {2500, 3500}, {3500, 6000}}, 2000, 0,
+       {{200, 1200, 100}, {0, 1000, 100}, {300, 1800, 150}}, {{2500, 3200}}, v2Track, audio},
+      {kPlaceShiftFollowing, {3000, 4000}, {{1000, 3000}, {3000, 4000}, {4000, 6500}}, 2000, 0,
+       {{200, 1200, 100}, {0, 1000, 100}, {300, 1800, 150}}, fxBoth, v2Track, audio},
+      {kPlaceInsertGap, {3000, 4000}, {{1000, 3000}, {3000, 4000}, {4000, 6500}}, 2000, 0,
+       {{200, 1200, 100}, {0, 1000, 100}, {300, 1800, 150}}, {{3000, 3700}}, {{3000, 3700}}, {{1000, 5500}}},
+  };
+  ASSERT_EQ(doc->AddClipIndexMark("/media/c.avi", 10000, 1, "1", 500, ""), 1);
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  for (const Row& row : rows) {
+    for (const Source source : {kMoved, kGallery, kPaste}) {
+      SCOPED_TRACE(testing::Message() << "option " << row.option << ", " << kSourceNames[source]);
+      int result = 0;
+      TimelineEvent* placed = Place(source, row.option, &result);
+      ASSERT_EQ(result, 1);
+      ASSERT_NE(placed, nullptr);
+      TimelineEvent* l = doc->eventList;
+      EXPECT_TRUE(CheckEventChains(l));
+      EXPECT_EQ(SpanOf(placed), row.placed);
+      EXPECT_EQ(placed->playIn, row.play[source].in);
+      EXPECT_EQ(placed->playOut, row.play[source].out);
+      EXPECT_EQ(placed->speed, row.play[source].speed);
+      std::vector<Span> v1 = TrackSpans(l, 1);
+      std::erase_if(v1, [](const Span& span) { return span.start >= 10000; });  // C when it stayed
+      EXPECT_EQ(v1, row.v1);
+      EXPECT_EQ(TrackSpans(l, 2), row.fxTrack) << "the transitions after the refit";
+      EXPECT_EQ(TrackSpans(l, 3), row.v2Track);
+      EXPECT_EQ(TrackSpans(l, 4), row.audio);
+      TimelineEvent* head = FindTrackHead(l, 1);
+      EXPECT_EQ(head->trackNext->playOut, row.pOut) << "P";
+      EXPECT_EQ(ClipEndOf(placed)->trackNext->playIn, row.qIn) << "Q";
+      if (source == kMoved) {
+        int count = 0;
+        EXPECT_NE(doc->GetClipIndexMarks("/media/c.avi", placed->time, 1, &count), nullptr) << "the index follows";
+      } else {
+        EXPECT_FALSE(gallery.armed);
+      }
+      if (source == kGallery) {
+        ASSERT_NE(doc->selection, nullptr);
+        EXPECT_EQ(doc->selection->clip, placed) << "the dropped clip is the selection";
+        EXPECT_EQ(doc->selection->next, nullptr);
+      }
+      EXPECT_TRUE(doc->IsModified());
+      EXPECT_EQ(view->moving, 0);
+      // Abandoned (twice): the list as before, the index with it.
+      ASSERT_EQ(AbortEdit(view), 1);
+      EXPECT_EQ(Picture(doc->eventList), before);
+      ASSERT_EQ(AbortEdit(view), 1);
+      EXPECT_EQ(Picture(doc->eventList), before);
+      int count = 0;
+      EXPECT_NE(doc->GetClipIndexMarks("/media/c.avi", 10000, 1, &count), nullptr);
+      doc->SetModifiedFlag(FALSE);
+    }
+  }
 }
 
 }  // namespace
