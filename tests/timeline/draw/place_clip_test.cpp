@@ -2,6 +2,7 @@
 // two adjacent clips.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,13 @@
 #include "model/model_alloc.h"
 #include "model/movie_ranges.h"
 #include "model/selected_clip.h"
+#include "model/text_block.h"
 #include "platform/maker/effect_records.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/string_table.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/draw/place_clip.h"
 #include "timeline/draw/selection_entries.h"
@@ -252,6 +256,11 @@ struct EventPicture {
   bool operator==(const EventPicture&) const = default;
 };
 
+void PrintTo(const EventPicture& e, std::ostream* os) {
+  *os << e.kind << " t" << e.track << " " << e.time << ".." << e.end << " [" << e.playIn << ", " << e.playOut << "] "
+      << e.speed << "% " << e.path;
+}
+
 std::vector<EventPicture> Picture(const TimelineEvent* list) {
   std::vector<EventPicture> out;
   for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
@@ -422,6 +431,285 @@ TEST_F(PlacingTest, EveryOptionMakesRoomForEveryKindOfClipAndCanBeUndone) {
       doc->SetModifiedFlag(FALSE);
     }
   }
+}
+
+// The points of an envelope.
+std::vector<std::pair<int, int>> Points(const VolumePoint* first) {
+  std::vector<std::pair<int, int>> out;
+  for (const VolumePoint* v = first; v != nullptr; v = v->next) out.emplace_back(v->level, v->position);
+  return out;
+}
+
+TEST_F(PlacingTest, APasteKeepsTheClipboardClipsPlayRangeSpeedAndEnvelopes) {
+  TimelineEvent* clip = doc->clipboardClip;
+  clip->playIn = 5000;
+  clip->playOut = 8000;
+  clip->leftVolume = NewDefaultEnvelope();
+  clip->rightVolume = NewDefaultEnvelope();
+  VolumePoint* point = nullptr;
+  ASSERT_EQ(InsertVolumePoint(clip, 4000, 5000, &point), 1);
+  clip->rightVolume->level = 15000;
+  clip->title = MakeTextBlock("title");
+  struct Case {
+    const char* name;
+    int room;
+    std::int32_t time;
+  };
+  for (const Case c : {Case{"through the dialog", kRoomBetweenPair, 2600}, Case{"into free time", kRoomFree, 20000}}) {
+    SCOPED_TRACE(c.name);
+    ArmDrop(kPaste);
+    DrawHooks().chooseInsertOption = [](CTLEView*, WORD, WORD, WORD, WORD, WORD) { return int{kPlaceInsertGap}; };
+    ASSERT_EQ(SaveUndoState(-1, view), 1);
+    ASSERT_EQ(PasteClipAtTime(view, c.room, 1, kTrackVideo, c.time, p), 1);
+    TimelineEvent* pasted = nullptr;
+    const std::int32_t start = c.room == kRoomFree ? c.time : 3000;
+    ASSERT_EQ(FindEvent(doc->eventList, start, kEventClipStart, kTrackVideo, 1, &pasted), 1);
+    EXPECT_EQ(SpanOf(pasted), (Span{start, start + 1000}));
+    EXPECT_EQ(pasted->playIn, 5000);
+    EXPECT_EQ(pasted->playOut, 6500) << "1000 ms at 150 %";
+    EXPECT_EQ(pasted->speed, 150);
+    EXPECT_EQ(Points(pasted->leftVolume), Points(clip->leftVolume));
+    EXPECT_EQ(Points(pasted->rightVolume), Points(clip->rightVolume));
+    EXPECT_NE(pasted->leftVolume, clip->leftVolume) << "the paste's own points";
+    EXPECT_EQ(TextBlockString(pasted->title), "title");
+    EXPECT_NE(pasted->title, clip->title);
+    EXPECT_EQ(doc->clipboardClip, clip) << "the clipboard stays";
+    EXPECT_TRUE(CheckEventChains(doc->eventList));
+    AbortEdit(view);
+  }
+}
+
+TEST_F(PlacingTest, AnAbandonedPasteLeavesTheListAndTheClipboardAsTheyWere) {
+  // Over V2's clip the paste gets a transition: every allocation of the paste and the refit fails
+  // in turn.
+  AddTestClip(list, 3, 20000, 25000, "/media/w.avi");
+  TimelineEvent* clip = doc->clipboardClip;
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  ASSERT_EQ(SaveUndoState(-1, view), 1);
+  const std::size_t blocks = memtest::LiveBlocks();
+  int result = 0;
+  unsigned n = 1;
+  for (; n <= 300 && result != 1; ++n) {
+    SCOPED_TRACE(n);
+    ScriptedUser user;
+    user.messages().AnswerAll(IDOK);
+    memtest::FailNthAllocation(n);
+    result = PasteClipAtTime(view, kRoomFree, 1, kTrackVideo, 21000);
+    memtest::ResetFailures();
+    if (result == 1) break;
+    EXPECT_EQ(Picture(doc->eventList), before);
+    EXPECT_EQ(memtest::LiveBlocks(), blocks);
+    EXPECT_EQ(doc->clipboardClip, clip);
+    EXPECT_EQ(clip->playIn, 300);
+    EXPECT_EQ(ClipEndOf(clip)->time, 1000);
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_GT(n, 3u) << "the paste allocates";
+  EXPECT_EQ(TrackSpans(doc->eventList, 2), (std::vector<Span>{{2500, 3000}, {21000, 22000}}));
+}
+
+TEST_F(PlacingTest, AnIntermediateMoviePastedIntoItsOwnRangeIsRefused) {
+  doc->movieRanges = NewMovieRange(0, 20000, "inner");
+  doc->clipboardClip->movieRange = NewMovieRange(0, 20000, "inner");
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  ASSERT_EQ(SaveUndoState(-1, view), 1);
+  ScriptedUser user;
+  user.ExpectBox(LoadStringText(kPastedMovieLoopString));
+  EXPECT_EQ(PasteClipAtTime(view, kRoomFree, 1, kTrackVideo, 15000), 0);
+  EXPECT_EQ(Picture(doc->eventList), before);
+  EXPECT_EQ(doc->cyclePath, nullptr);
+  // Outside its range it is pasted, with its own copy of the record.
+  EXPECT_EQ(PasteClipAtTime(view, kRoomFree, 1, kTrackVideo, 30000), 1);
+  TimelineEvent* pasted = nullptr;
+  ASSERT_EQ(FindEvent(doc->eventList, 30000, kEventClipStart, kTrackVideo, 1, &pasted), 1);
+  ASSERT_NE(pasted->movieRange, nullptr);
+  EXPECT_NE(pasted->movieRange, doc->clipboardClip->movieRange);
+  EXPECT_STREQ(pasted->movieRange->name, "inner");
+}
+
+TEST_F(PlacingTest, TheQuestionIsAskedWithWhatTheGapAllows) {
+  struct Asked {
+    WORD paste, mode, trim, speed, shiftEarlier;
+  };
+  static Asked asked;
+  DrawHooks().chooseInsertOption = [](CTLEView*, WORD paste, WORD mode, WORD trim, WORD speed, WORD shift) {
+    asked = {paste, mode, trim, speed, shift};
+    return -1;  // Cancel
+  };
+  struct Case {
+    const char* name;
+    const char* path;
+    std::int32_t playOut;  // of 300 .. at 150 %
+    std::int32_t pStart;   // P's start: where the earlier clips can go
+    WORD speed, shiftEarlier;
+  };
+  const Case cases[] = {
+      {"fit speed 300 %", "/media/k.avi", 1800, 1000, 0, 1},
+      {"fit speed 200 %", "/media/k.avi", 1300, 1000, 1, 1},
+      {"a still on a video track", "/media/k.bmp", 1300, 1000, 0, 1},
+      {"P too early to shift back", "/media/k.avi", 1300, 400, 1, 0},
+  };
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArmDrop(kPaste);
+    MoveClipEdge(doc->eventList, c.pStart - p->time, 1, p->time, kEventClipStart, kTrackVideo, 1);
+    doc->clipboardClip->fileInfo.path = c.path;
+    doc->clipboardClip->playOut = c.playOut;
+    asked = {};
+    EXPECT_EQ(PasteClipAtTime(view, kRoomBetweenPair, 1, kTrackVideo, 2600, p), 0) << "cancelled";
+    EXPECT_EQ(asked.paste, 1);
+    EXPECT_EQ(asked.mode, 0);
+    EXPECT_EQ(asked.trim, 1);
+    EXPECT_EQ(asked.speed, c.speed);
+    EXPECT_EQ(asked.shiftEarlier, c.shiftEarlier);
+    MoveClipEdge(doc->eventList, 1000 - c.pStart, 1, c.pStart, kEventClipStart, kTrackVideo, 1);
+    EXPECT_EQ(Picture(doc->eventList), before) << "nothing placed";
+  }
+}
+
+TEST_F(PlacingTest, ImpossibleOptionsAndAnInaccessibleGalleryClipChangeNothing) {
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  struct Case {
+    const char* name;
+    Source source;
+    int option;
+    std::int32_t d0, d1;
+    bool touching;
+  };
+  const Case cases[] = {
+      {"speed without a gap", kMoved, kPlaceFitSpeed, 2600, 3600, true},
+      {"speed without a gap", kGallery, kPlaceFitSpeed, 2600, 3600, true},
+      // 2000 ms need 1500 more: P at 1000 cannot go back that far.
+      {"shift below 0", kMoved, kPlaceShiftEarlier, 2000, 4000, false},
+      {"shift below 0", kGallery, kPlaceShiftEarlier, 2000, 4000, false},
+      {"option out of range", kMoved, 10, 2600, 3600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << kSourceNames[c.source]);
+    ArmDrop(c.source);
+    view->drag.DragEarliest = c.d0;
+    view->drag.DragLatest = c.d1;
+    view->drag.DropLength = c.d1 - c.d0;
+    if (c.touching) {
+      // A pair that touches: Q's start moved to P's end.
+      MoveClipEdge(doc->eventList, -500, 1, 3500, kEventClipStart, kTrackVideo, 1);
+    }
+    const std::vector<EventPicture> armed = Picture(doc->eventList);
+    EXPECT_EQ(PlaceClip(view, c.option), 0);
+    EXPECT_EQ(Picture(doc->eventList), armed);
+    EXPECT_EQ(doc->undoList, nullptr) << "no snapshot was taken";
+    if (c.touching) MoveClipEdge(doc->eventList, 500, 1, 3000, kEventClipStart, kTrackVideo, 1);
+    doc->ClearSelection();
+  }
+  ArmDrop(kGallery);
+  entry.notAccessible = 1;
+  ScriptedUser user;
+  user.ExpectBox("Corrupted File");
+  EXPECT_EQ(PlaceClip(view, kPlaceInsertGap), 0);
+  EXPECT_FALSE(gallery.armed);
+  EXPECT_EQ(doc->undoList, nullptr);
+  EXPECT_EQ(Picture(doc->eventList), before);
+}
+
+TEST_F(PlacingTest, AMoveStoppedByAMovieLoopRestoresTheListAndFreesTheClip) {
+  // Q plays a movie that starts just after it: shifted later, Q lies inside its own movie.
+  doc->movieRanges = NewMovieRange(6200, 7000, "inner");
+  q->movieRange = NewMovieRange(6200, 7000, "inner");
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  ArmDrop(kMoved);
+  ScriptedUser user;
+  user.ExpectBox(LoadStringText(kShiftMovieLoopString));
+  EXPECT_EQ(PlaceClip(view, kPlaceShiftFollowing), 0);
+  EXPECT_EQ(Picture(doc->eventList), before);
+  EXPECT_EQ(doc->selection, nullptr);
+  EXPECT_TRUE(CheckEventChains(doc->eventList));
+}
+
+TEST_F(PlacingTest, AMoveWithNothingSelectedChangesNothing) {
+  ArmDrop(kGallery);
+  gallery.armed = false;
+  doc->ClearSelection();
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  EXPECT_EQ(PlaceClip(view, kPlaceInsertGap), 1);
+  EXPECT_EQ(Picture(doc->eventList), before);
+  EXPECT_EQ(doc->undoList, nullptr);
+}
+
+// A packed bitmap of one grey level: header, a grey colour table for 8 bits, rows padded to 4.
+std::string Dib(int width, int height, int bits) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bits);
+  const int stride = (width * bits / 8 + 3) & ~3;
+  h.biSizeImage = static_cast<DWORD>(stride * height);
+  std::string out(reinterpret_cast<const char*>(&h), sizeof h);
+  if (bits == 8) {
+    for (int i = 0; i < 256; ++i) out += std::string{static_cast<char>(i), static_cast<char>(i), static_cast<char>(i), 0};
+  }
+  out += std::string(h.biSizeImage, static_cast<char>(0x40));
+  return out;
+}
+
+TEST_F(PlacingTest, AGalleryStillsMiniatureIsReadFromItsSlotInTheTimelinesForm) {
+  TempDir dir;
+  constexpr std::uint32_t kSlot = 1000;
+  GalleryEntry node;
+  node.kind = kGalleryNode;
+  entry.previous = &node;
+  struct Case {
+    const char* name;
+    std::string dib;
+    std::uint32_t count;  // the bytes the entry records; 0: the bitmap's own
+    std::uint32_t fileBytes;  // 0: the slot's end
+    bool made;
+  };
+  const std::string own = Dib(60, 45, 24);
+  const Case cases[] = {
+      {"already the timeline's form", own, 0, 0, true},
+      {"8 bits", Dib(60, 45, 8), 0, 0, true},
+      {"16 bits, a short block", Dib(60, 45, 16), 0, 0, true},
+      {"larger (the gallery's large size)", Dib(100, 75, 24), 0, 0, true},
+      {"a count past the slot", own, 24881, 0, false},
+      {"a file that ends inside the picture", own, 0, kSlot + 4000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = std::string(kSlot, 'x') + c.dib;
+    file.resize(c.fileBytes != 0 ? c.fileBytes : kSlot + 24880, '\0');
+    node.galleryPath = dir.write("g.gy", file);
+    entry.slot1Offset = kSlot;
+    entry.thumbnailSize = c.count != 0 ? c.count : static_cast<std::uint32_t>(c.dib.size());
+    void* block = ReadGalleryStillThumbnail(&entry);
+    ASSERT_EQ(block != nullptr, c.made);
+    if (block == nullptr) continue;
+    const HGLOBAL h = GlobalHandle(block);
+    EXPECT_EQ(GlobalSize(h), 8140u);
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, block, sizeof header);
+    EXPECT_EQ(header.biWidth, 60);
+    EXPECT_EQ(header.biHeight, 45);
+    EXPECT_EQ(header.biBitCount, 24);
+    if (c.dib == own) {
+      EXPECT_EQ(std::memcmp(block, own.data(), 8140), 0) << "kept as it is";
+    }
+    GlobalUnlock(h);
+    GlobalFree(h);
+  }
+  // A still dropped on a video track carries it.
+  entry.thumbnailSize = static_cast<std::uint32_t>(own.size());
+  node.galleryPath = dir.write("g.gy", std::string(kSlot, 'x') + own);
+  entry.mediaType = kMediaBmp;
+  info.path = dir.write("still.bmp", Dib(120, 90, 24));
+  ArmDrop(kGallery);
+  TimelineEvent* placed = nullptr;
+  ASSERT_EQ(PlaceClip(view, kPlaceInsertGap, &placed), 1);
+  ASSERT_NE(placed->firstThumbnail, nullptr);
+  EXPECT_EQ(std::memcmp(placed->firstThumbnail, own.data(), 8140), 0);
+  entry.previous = nullptr;
 }
 
 }  // namespace
