@@ -284,8 +284,44 @@ ULONG AVIStreamRelease(PAVISTREAM stream) {
   return 0;
 }
 
+namespace {
+
+// A countdown of calls after which a run of calls fails (for tests).
+struct InjectedFailures {
+  unsigned countdown = 0;
+  unsigned run = 0;
+  void Arm(unsigned n, unsigned count) {
+    countdown = n;
+    run = n == 0 ? 0 : count;
+  }
+  bool Take() {
+    if (countdown == 0) return false;
+    if (countdown > 1) {
+      --countdown;
+      return false;
+    }
+    if (run == 0) {
+      countdown = 0;
+      return false;
+    }
+    if (--run == 0) countdown = 0;
+    return true;
+  }
+};
+InjectedFailures& StreamInfoFailures() {
+  static InjectedFailures f;
+  return f;
+}
+InjectedFailures& StreamWriteFailures() {
+  static InjectedFailures f;
+  return f;
+}
+
+}  // namespace
+
 LONG AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO* info, LONG size) {
   if (!avi::IsLiveStream(stream)) return AVIERR_BADHANDLE;
+  if (StreamInfoFailures().Take()) return AVIERR_ERROR;
   if (info == nullptr || size < 0) return AVIERR_BADPARAM;
   const AVISTREAMINFO si = InfoOf(*stream);
   CopyOut(info, size, &si, sizeof si);
@@ -400,6 +436,7 @@ LONG AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, const void* buf
   if (bytesWritten) *bytesWritten = 0;
   if (!avi::IsLiveStream(stream)) return AVIERR_BADHANDLE;
   if (!stream->file->writing()) return AVIERR_READONLY;
+  if (StreamWriteFailures().Take()) return AVIERR_FILEWRITE;
   return stream->file->writer->Write(stream->number, start - StartOf(*stream), samples, buffer, bytes, flags,
                                      samplesWritten, bytesWritten);
 }
@@ -495,6 +532,8 @@ std::string FourccText(DWORD fcc) {
 }
 
 namespace avitest {
+void FailNthStreamInfo(unsigned n, unsigned count) { StreamInfoFailures().Arm(n, count); }
+void FailNthStreamWrite(unsigned n, unsigned count) { StreamWriteFailures().Arm(n, count); }
 std::size_t LiveFiles() { return LiveFileSet().size(); }
 std::size_t LiveStreams() { return LiveStreamSet().size(); }
 }  // namespace avitest

@@ -298,6 +298,10 @@ LONG AVISaveV(const char* path, const void* handler, AVISAVECALLBACK callback, i
 std::string FourccText(DWORD fcc);
 
 namespace avitest {
+// The n-th AVIStreamInfo (or AVIStreamWrite) call from now (1 = the next) and the count - 1 calls
+// after it fail; n 0 switches it off.
+void FailNthStreamInfo(unsigned n, unsigned count = 1);
+void FailNthStreamWrite(unsigned n, unsigned count = 1);
 // The size at which a written RIFF segment is closed and an AVIX segment begun (1 GiB normally).
 void SetRiffSegmentLimit(std::uint64_t bytes);
 // Live handles of each kind (for leak checks).

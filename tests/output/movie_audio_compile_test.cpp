@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "model/event_store.h"
 #include "output/make_movie_trail_dialog.h"
 #include "output/movie_audio.h"
 #include "output/normal_compile.h"
+#include "platform/vfw/avifile.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/output/audio_fixtures.h"
 #include "tests/output/compile_fixture.h"
@@ -82,6 +86,41 @@ TEST_F(MovieAudioCompileTest, TheTrailingEffectsCompileLeadsWithTwelveFramesOfAu
   EXPECT_EQ(info.dwInitialFrames, 12u);
   AVIStreamRelease(stream);
   AVIFileRelease(file);
+}
+
+// The trailing-effects compile reads both streams' information before interleaving; when that
+// fails the user's old movie stays, and without one the movie without interleaving is kept.
+TEST_F(MovieAudioCompileTest, TheTrailingEffectsCompileStopsWhenTheStreamsCannotBeRead) {
+  for (unsigned call : {1u, 2u}) {
+    for (bool old : {true, false}) {
+      SCOPED_TRACE(std::to_string(call) + (old ? " with an old movie" : " without one"));
+      const std::string out = dir.file("unread.avi");
+      std::filesystem::remove(out);
+      if (old) dir.write("unread.avi", "an older movie");
+      ScriptedUser user;
+      user.OnDialog(kMakeMovieTrailDialogTemplate, [](CDialog&) {});
+      user.ExpectBox("Error read stream information!");
+      avitest::FailNthStreamInfo(call);
+      int result = 0;
+      {
+        CMakeMovieTrailDlg dlg;
+        dlg.OutputKind = kOutputAvi;
+        dlg.RangeEnd = 1000;
+        dlg.OutputPath = out;
+        result = dlg.DoModal();
+      }
+      avitest::FailNthStreamInfo(0);
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(user.messages().pending(), 0u);
+      if (old) {
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older movie");
+      } else if (HavePeers()) {
+        EXPECT_EQ(Streams(out), "rawvideo,video\npcm_s16le,audio\n");
+      }
+      EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+    }
+  }
 }
 
 TEST_F(MovieAudioCompileTest, WithoutAudioOneStreamReplacesTheOldFile) {

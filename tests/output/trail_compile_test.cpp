@@ -22,6 +22,7 @@
 #include "platform/win/temp_files.h"
 #include "render/render_pictures.h"
 #include "tests/model/event_chain_check.h"
+#include "platform/vfw/avifile.h"
 #include "tests/output/audio_fixtures.h"
 #include "tests/output/compile_fixture.h"
 #include "tests/render/render_fixtures.h"
@@ -294,6 +295,22 @@ TEST_F(TrailCompileTest, AFrameThatCannotBeRenderedKeepsTheOldMovie) {
   if (HavePeers()) {
     EXPECT_EQ(Probe(out).substr(Probe(out).rfind(',') + 1), "5") << "the frames before the failure";
   }
+}
+
+// A compressed 8-bit frame that cannot be written ends the compile with this dialog's own text;
+// the user's old movie stays.
+TEST_F(TrailCompileTest, AnEightBitFrameThatCannotBeWrittenKeepsTheOldMovie) {
+  Stills();
+  app->makeMovie.VBitsPerPixel = 83;
+  app->makeMovie.VCompressionType = mmioFOURCC('M', 'S', 'V', 'C');
+  const std::string out = dir.file("old.avi");
+  { std::ofstream(out, std::ios::binary) << "the user's movie"; }
+  avitest::FailNthStreamWrite(4);
+  EXPECT_EQ(TrailCompile(0, 1200, out, kOutputAvi,
+                         [](ScriptedUser& u) { u.ExpectBox("Error writing frames.You may have run out of disk space!"); }),
+            -1);
+  avitest::FailNthStreamWrite(0);
+  EXPECT_EQ(FileBytes(out), "the user's movie");
 }
 
 TEST_F(TrailCompileTest, AnimationsAndImageSequences) {
