@@ -26,24 +26,6 @@
 
 namespace {
 
-struct Shape {
-  char kind;
-  std::int8_t track;
-  std::int32_t time;
-  bool operator==(const Shape&) const = default;
-};
-
-std::vector<Shape> ShapeOf(const TimelineEvent* list) {
-  std::vector<Shape> out;
-  for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
-    out.push_back({e->kind, e->trackNumber, e->time});
-    if (const TimelineEvent* end = e->kind == kEventClipStart ? ClipEndOf(e) : nullptr) {
-      out.push_back({end->kind, end->trackNumber, end->time});
-    }
-  }
-  return out;
-}
-
 std::vector<TimelineEvent*> ClipsOf(TimelineEvent* list, int track) {
   std::vector<TimelineEvent*> out;
   for (TimelineEvent* e = FindTrackHead(list, track)->trackNext; e->kind != kEventTrackEnd; e = e->trackNext) {
@@ -292,7 +274,7 @@ TEST_F(TransitionsTest, ATimelineWithoutTheFxLayoutTakesEdits) {
     AddTestClip(doc->eventList, 1, 1000, 3000);
     if (FindTrackHead(doc->eventList, 2)->trackType == kTrackTransition) AddTestClip(doc->eventList, 2, 2000, 2500);
     AddTestClip(doc->eventList, 3, 2000, 6000);
-    const std::vector<Shape> before = ShapeOf(doc->eventList);
+    const std::vector<EventShape> before = ShapeOf(doc->eventList);
     EXPECT_EQ(RevalidateTransitions(view), 1);
     EXPECT_EQ(RevalidateTransitionsAt(view, ClipsOf(doc->eventList, 1).at(0)), 1);
     EXPECT_EQ(FinishEdit(view), 1);
@@ -349,7 +331,7 @@ TEST_F(TransitionsTest, AFailedAllocationAbandonsTheEdit) {
   AddTestClip(doc->eventList, 1, 1000, 3000);
   AddTestClip(doc->eventList, 3, 2500, 6000);
   ASSERT_EQ(SaveUndoState(-1, view), 1);
-  const std::vector<Shape> before = ShapeOf(doc->eventList);
+  const std::vector<EventShape> before = ShapeOf(doc->eventList);
   bool textFailed = false;
   for (unsigned n = 1; n <= 20; ++n) {
     SCOPED_TRACE(n);
@@ -377,7 +359,7 @@ TEST_F(TransitionsTest, AKeyboardEditWhoseRefitFailsIsUndone) {
   AddTestClip(doc->eventList, 1, 1000, 3000);
   TimelineEvent* b = AddTestClip(doc->eventList, 3, 4000, 6000);
   ASSERT_EQ(SaveUndoState(-1, view), 1);
-  const std::vector<Shape> before = ShapeOf(doc->eventList);
+  const std::vector<EventShape> before = ShapeOf(doc->eventList);
   const std::size_t blocks = memtest::LiveBlocks();
   Shift(doc, b, -1500);  // a new overlap
   int failures = 0;
@@ -418,7 +400,7 @@ TEST_F(TransitionsTest, AMissingIconIsReportedOnceWhenPicturesAreRepainted) {
 TEST_F(TransitionsTest, AKeyboardEditPastTenHoursIsUndone) {
   AddTestClip(doc->eventList, 1, 1000, 3000);
   ASSERT_EQ(SaveUndoState(-1, view), 1);
-  const std::vector<Shape> before = ShapeOf(doc->eventList);
+  const std::vector<EventShape> before = ShapeOf(doc->eventList);
   for (TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) {
     if (e->kind == kEventTrackEnd || e->kind == kEventListEnd) e->time = kMaxTimelineMs + 1000;
   }

@@ -19,25 +19,6 @@
 
 namespace {
 
-struct Shape {
-  char kind;
-  std::int8_t track;
-  std::int32_t time;
-  bool operator==(const Shape&) const = default;
-};
-
-// The time chain with each clip's end, as a comparable picture of a list.
-std::vector<Shape> ShapeOf(const TimelineEvent* list) {
-  std::vector<Shape> out;
-  for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
-    out.push_back({e->kind, e->trackNumber, e->time});
-    if (const TimelineEvent* end = e->kind == kEventClipStart ? ClipEndOf(e) : nullptr) {
-      out.push_back({end->kind, end->trackNumber, end->time});
-    }
-  }
-  return out;
-}
-
 class UndoTest : public TimelineViewTest {
  protected:
   void SetUp() override {
@@ -99,7 +80,7 @@ TEST_F(UndoTest, ACopyThatRunsOutOfMemoryLeavesNothingBehind) {
 }
 
 TEST_F(UndoTest, AnAbandonedEditComesBackAsOftenAsItIsAbandoned) {
-  const std::vector<Shape> before = ShapeOf(doc->eventList);
+  const std::vector<EventShape> before = ShapeOf(doc->eventList);
   ASSERT_EQ(SaveUndoState(-1, view), 1);
   for (int round = 0; round < 2; ++round) {
     TimelineEvent* clip = FindTrackHead(doc->eventList, 3)->trackNext;
@@ -114,7 +95,7 @@ TEST_F(UndoTest, AnAbandonedEditComesBackAsOftenAsItIsAbandoned) {
 }
 
 TEST_F(UndoTest, WithoutASnapshotTheLiveListStays) {
-  const std::vector<Shape> before = ShapeOf(doc->eventList);
+  const std::vector<EventShape> before = ShapeOf(doc->eventList);
   EXPECT_EQ(AbortEdit(view), 0);
   EXPECT_EQ(ShapeOf(doc->eventList), before);
 }
@@ -151,8 +132,8 @@ TEST_F(UndoTest, UndoFlagsReachBothViews) {
 TEST_F(UndoTest, SwappingExchangesTheListsAndEmptiesTheSelection) {
   ASSERT_EQ(SaveUndoState(-1, view), 1);
   FreeClipEvents(FindTrackHead(doc->eventList, 1)->trackNext);
-  const std::vector<Shape> edited = ShapeOf(doc->eventList);
-  const std::vector<Shape> original = ShapeOf(doc->undoList);
+  const std::vector<EventShape> edited = ShapeOf(doc->eventList);
+  const std::vector<EventShape> original = ShapeOf(doc->undoList);
   doc->AddSelectedClip(NewSelectedClip(FindTrackHead(doc->eventList, 3)->trackNext));
   doc->selectedCount = 1;
   SwapUndoLists(&doc->eventList, &doc->undoList, view);
@@ -201,7 +182,7 @@ TEST_F(PaintUndoTest, APaintRestoresAnEmptiedListAndAbandonsATooLongOne) {
   CTestDoc* doc = MakeDoc("VXVA", 60000);
   CTLEView* view = OpenView(doc);
   ASSERT_EQ(SaveUndoState(-1, view), 1);
-  const std::vector<Shape> before = ShapeOf(doc->eventList);
+  const std::vector<EventShape> before = ShapeOf(doc->eventList);
   FreeEventList(&doc->eventList);
   Repaint(view);
   EXPECT_EQ(ShapeOf(doc->eventList), before) << "the snapshot came back";

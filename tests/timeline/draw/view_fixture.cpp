@@ -8,6 +8,17 @@
 #include "tests/model/event_chain_check.h"
 #include "timeline/draw/timeline_geometry.h"
 
+std::vector<EventShape> ShapeOf(const TimelineEvent* list) {
+  std::vector<EventShape> out;
+  for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
+    out.push_back({e->kind, e->trackNumber, e->time});
+    if (const TimelineEvent* end = e->kind == kEventClipStart ? ClipEndOf(e) : nullptr) {
+      out.push_back({end->kind, end->trackNumber, end->time});
+    }
+  }
+  return out;
+}
+
 void TimelineViewTest::SetUp() {
   InstallTimelineViewServices();
   InstallFrameworkDocumentHooks();

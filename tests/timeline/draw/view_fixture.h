@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,18 @@
 #include "model/test_doc.h"
 #include "platform/framework/frame.h"
 #include "timeline/draw/tle_view.h"
+
+struct TimelineEvent;
+
+// One event of a list as the tests compare lists: kind, track and time.
+struct EventShape {
+  char kind;
+  std::int8_t track;
+  std::int32_t time;
+  bool operator==(const EventShape&) const = default;
+};
+// The time chain with each clip's end after its start, as a comparable picture of a list.
+std::vector<EventShape> ShapeOf(const TimelineEvent* list);
 
 class TimelineViewTest : public testing::Test {
  protected:
