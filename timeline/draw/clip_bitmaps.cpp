@@ -34,30 +34,6 @@ std::int64_t TruncX(const CTestDoc* doc, std::int32_t time) {
   return TrackAreaLeft(doc) + px - doc->scrollOffset;
 }
 
-bool IsAvi(const TimelineEvent* clip) {
-  return clip->mediaType == kMediaAvi || EqualsNoCase(PathExtension(clip->fileInfo.path), ".avi");
-}
-bool IsFlic(const TimelineEvent* clip) {
-  const std::string ext = PathExtension(clip->fileInfo.path);
-  return clip->mediaType == kMediaFlc || clip->mediaType == kMediaFli || EqualsNoCase(ext, ".flc") ||
-         EqualsNoCase(ext, ".fli");
-}
-
-bool HasAudio(const TimelineEvent* clip) {
-  if (!IsAvi(clip)) return clip->mediaType == kMediaWav;
-  const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
-  return h != nullptr && (h->audio.hasAudio != 0 || h->audioFormat.wBitsPerSample != 0);
-}
-
-bool TwoChannels(const TimelineEvent* clip) {
-  if (IsAvi(clip)) {
-    const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
-    return h != nullptr && h->audioFormat.nChannels == 2;
-  }
-  const WaveFileHeader* w = MediaHeaderOf<WaveFileHeader>(clip);
-  return w != nullptr && w->format.nChannels == 2;
-}
-
 int ModeOf(const CTestDoc* doc, const TimelineEvent* clip) {
   const TimelineEvent* head = FindTrackHead(doc->eventList, clip->trackNumber);
   return head != nullptr ? head->viewStatus : 0;
@@ -71,7 +47,7 @@ void FitWaveforms(CTLEView* view, CDC* dc, TimelineEvent* clip, int mode, bool d
   } else if (dropUnshown) {
     clip->leftWave.reset();
   }
-  if (mode == 3 && TwoChannels(clip)) {
+  if (mode == 3 && ClipHasTwoChannels(clip)) {
     if (clip->rightWave == nullptr) DrawClipWaveform(doc, dc, clip, 1);
   } else if (dropUnshown) {
     clip->rightWave.reset();
@@ -119,6 +95,30 @@ Walk WalkStep(CTLEView* view, CDC* dc, TimelineEvent* e, const char* missingHead
 
 }  // namespace
 
+bool IsAviClip(const TimelineEvent* clip) {
+  return clip->mediaType == kMediaAvi || EqualsNoCase(PathExtension(clip->fileInfo.path), ".avi");
+}
+bool IsFlicClip(const TimelineEvent* clip) {
+  const std::string ext = PathExtension(clip->fileInfo.path);
+  return clip->mediaType == kMediaFlc || clip->mediaType == kMediaFli || EqualsNoCase(ext, ".flc") ||
+         EqualsNoCase(ext, ".fli");
+}
+
+bool ClipHasAudio(const TimelineEvent* clip) {
+  if (!IsAviClip(clip)) return clip->mediaType == kMediaWav;
+  const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
+  return h != nullptr && (h->audio.hasAudio != 0 || h->audioFormat.wBitsPerSample != 0);
+}
+
+bool ClipHasTwoChannels(const TimelineEvent* clip) {
+  if (IsAviClip(clip)) {
+    const VideoFileHeader* h = MediaHeaderOf<VideoFileHeader>(clip);
+    return h != nullptr && h->audioFormat.nChannels == 2;
+  }
+  const WaveFileHeader* w = MediaHeaderOf<WaveFileHeader>(clip);
+  return w != nullptr && w->format.nChannels == 2;
+}
+
 bool IsClipVisible(CTLEView* view, const TimelineEvent* clip) { return IsClipVisibleIn(view, clip); }
 
 namespace {
@@ -145,11 +145,11 @@ void EnsureClipBitmaps(CTLEView* view, TimelineEvent* clip) {
   ViewDC dc(view);
   const int mode = ModeOf(doc, clip);
   if (clip->trackType == kTrackVideo) {
-    if (IsAvi(clip)) {
-      if (mode != 0 && !HasAudio(clip)) return;
+    if (IsAviClip(clip)) {
+      if (mode != 0 && !ClipHasAudio(clip)) return;
       StripRect(doc, dc.get(), clip);
       FitWaveforms(view, dc.get(), clip, mode, true);
-    } else if (IsFlic(clip) || clip->mediaType == kMediaImageSequence) {
+    } else if (IsFlicClip(clip) || clip->mediaType == kMediaImageSequence) {
       StripRect(doc, dc.get(), clip);
     }
   } else if (clip->trackType == kTrackAudio) {
@@ -184,7 +184,7 @@ int BuildClipBitmaps(CTLEView* view, TimelineEvent* clip) {
   if (clip->trackType == kTrackVideo) {
     if (clip->mediaType == kMediaAvi) {
       StripRect(doc, dc.get(), clip);
-      if (HasAudio(clip)) FitWaveforms(view, dc.get(), clip, mode, false);
+      if (ClipHasAudio(clip)) FitWaveforms(view, dc.get(), clip, mode, false);
     } else if (clip->mediaType == kMediaFlc || clip->mediaType == kMediaFli || clip->mediaType == kMediaImageSequence) {
       StripRect(doc, dc.get(), clip);
     } else {
@@ -246,7 +246,7 @@ void rebuild_all_ddb(CTLEView* view, int /*flag*/) {
     if (step == Walk::Next) continue;
     if (e->trackType == kTrackTransition) continue;
     ComputeClipRectInView(doc, dc.get(), e, nullptr, nullptr);
-    const bool audio = e->trackType == kTrackAudio || (e->mediaType == kMediaAvi && HasAudio(e));
+    const bool audio = e->trackType == kTrackAudio || (e->mediaType == kMediaAvi && ClipHasAudio(e));
     if (!audio || (e->trackType != kTrackAudio && e->trackType != kTrackVideo)) continue;
     e->leftWave.reset();
     e->rightWave.reset();
@@ -264,10 +264,10 @@ void del_add_ddb(CTLEView* view) {
     if (step == Walk::Stop) return;
     if (step == Walk::Next) continue;
     if (e->trackType == kTrackVideo) {
-      if (IsAvi(e)) {
+      if (IsAviClip(e)) {
         StripRect(doc, dc.get(), e);
-        if (HasAudio(e)) FitWaveforms(view, dc.get(), e, head->viewStatus, false);
-      } else if (IsFlic(e) || e->mediaType == kMediaImageSequence) {
+        if (ClipHasAudio(e)) FitWaveforms(view, dc.get(), e, head->viewStatus, false);
+      } else if (IsFlicClip(e) || e->mediaType == kMediaImageSequence) {
         StripRect(doc, dc.get(), e);
       }
     } else if (e->trackType == kTrackAudio) {

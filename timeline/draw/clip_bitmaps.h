@@ -12,6 +12,14 @@ class CTLEView;
 class CWnd;
 struct TimelineEvent;
 
+// Kinds of a clip's source: an AVI (by media type or extension), an FLI/FLC; whether it has audio
+// (an AVI's stored audio stream, a WAV); whether that audio has two channels (an AVI's audio
+// format, a WAV's header).
+bool IsAviClip(const TimelineEvent* clip);
+bool IsFlicClip(const TimelineEvent* clip);
+bool ClipHasAudio(const TimelineEvent* clip);
+bool ClipHasTwoChannels(const TimelineEvent* clip);
+
 // A clip lies on the screen: its truncated start x at most the client's right, its end x at
 // least the track area's left end.
 bool IsClipVisible(CTLEView* view, const TimelineEvent* clip);

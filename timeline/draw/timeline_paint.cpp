@@ -22,6 +22,7 @@
 #include "platform/gdi/draw_dib.h"
 #include "platform/win/message_box.h"
 #include "platform/win/string_table.h"
+#include "timeline/draw/clip_painters.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
 #include "timeline/draw/undo_state.h"
@@ -314,7 +315,12 @@ void CTLEView::OnDraw(CDC* dc) {
   const int rh = RowHeight(doc);
   const int tracksBottom = areaTop - vPixelOffset + GetTracksHeight(this);
   CPen grey(PS_SOLID, 1, kGrey);
+  ClipPaintResources clipPaint(drawDib, StillPicturesMarkerPresent());
   for (TimelineEvent* ev = doc->eventList; ev != nullptr; ev = ev->timeNext) {
+    if (ev->kind == kEventClipStart) {
+      display_rect(this, ev, dc, clipPaint);
+      continue;
+    }
     if (ev->kind != kEventTrackHead) continue;
     const int y0 = areaTop + TrackYOffset(doc, ev->trackNumber - 1) - vPixelOffset;
     int y = y0;
