@@ -155,23 +155,29 @@ void StretchBitmap(CDC* dc, const CBitmap& bitmap, int x, int y, int width, int 
   memory.SelectObject(old);
 }
 
-// A packed DIB drawn smoothly at (left + 1, top + 1), as wide as the rectangle and 2 pixels less
-// high.
-void DrawDibPicture(ClipPaintResources& paint, CDC* dc, const void* dib, const RECT& r) {
+// A packed DIB drawn smoothly at (x, y) in width x height.
+void DrawDibAt(HDRAWDIB drawDib, CDC* dc, const void* dib, int x, int y, int w, int h) {
   const auto* header = static_cast<const BITMAPINFOHEADER*>(dib);
-  const int w = r.right - r.left;
-  const int h = r.bottom - r.top - 2;
   if (header == nullptr || w <= 0 || h <= 0 || header->biWidth <= 0 || header->biHeight == 0) return;
-  DrawDibBegin(paint.drawDib(), dc, w, h, header, header->biWidth, std::abs(header->biHeight), DDF_HALFTONE);
-  DrawDibDraw(paint.drawDib(), dc, r.left + 1, r.top + 1, w, h, header, nullptr, 0, 0, -1, -1, DDF_SAME_DRAW);
-  DrawDibEnd(paint.drawDib());
+  DrawDibBegin(drawDib, dc, w, h, header, header->biWidth, std::abs(header->biHeight), DDF_HALFTONE);
+  DrawDibDraw(drawDib, dc, x, y, w, h, header, nullptr, 0, 0, -1, -1, DDF_SAME_DRAW);
+  DrawDibEnd(drawDib);
+}
+
+// A picture goes at (left + 1, top + 1), as wide as its rectangle and 2 pixels less high.
+void DrawDibPicture(ClipPaintResources& paint, CDC* dc, const void* dib, const RECT& r) {
+  DrawDibAt(paint.drawDib(), dc, dib, r.left + 1, r.top + 1, r.right - r.left, r.bottom - r.top - 2);
 }
 
 // The application's placeholder of the slot, or its resource picture stretched into the
 // rectangle less 2 pixels each way.
 void DrawPlaceholder(ClipPaintResources& paint, CDC* dc, int slot, const RECT& r) {
-  if (const BYTE* dib = App().placeholderDibs[slot]; dib != nullptr) {
-    DrawDibPicture(paint, dc, dib, r);
+  if (App().placeholderDibs[slot] != nullptr) {
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top - 2;
+    if (const CBitmap* picture = paint.PlaceholderPicture(dc, slot, w, h); picture != nullptr) {
+      CopyBitmap(dc, *picture, r.left + 1, r.top + 1, w, h);
+    }
     return;
   }
   if (const CBitmap* bitmap = paint.ResourcePicture(kResourcePicture[slot]); bitmap != nullptr) {
@@ -246,6 +252,22 @@ const CBitmap* ClipPaintResources::ResourcePicture(UINT id) {
     pictures_[i].LoadBitmap(id);
   }
   return pictures_[i].GetSafeHandle() != 0 ? &pictures_[i] : nullptr;
+}
+
+const CBitmap* ClipPaintResources::PlaceholderPicture(CDC* dc, int slot, int width, int height) {
+  const BYTE* dib = slot >= 0 && slot < 4 ? App().placeholderDibs[slot] : nullptr;
+  if (dib == nullptr || width <= 0 || height <= 0) return nullptr;
+  for (const Scaled& s : scaled_) {
+    if (s.slot == slot && s.width == width && s.height == height) return s.bitmap.get();
+  }
+  auto bitmap = std::make_unique<CBitmap>();
+  CDC memory;
+  if (!memory.CreateCompatibleDC(dc) || !bitmap->CreateCompatibleBitmap(dc, width, height)) return nullptr;
+  CBitmap* old = memory.SelectObject(bitmap.get());
+  DrawDibAt(drawDib_, &memory, dib, 0, 0, width, height);
+  memory.SelectObject(old);
+  scaled_.push_back(Scaled{slot, width, height, std::move(bitmap)});
+  return scaled_.back().bitmap.get();
 }
 
 bool StillPicturesMarkerPresent() { return FileExists(ProgramFolder() + kImageIconMarker); }

@@ -3,7 +3,9 @@
 // clip's current row position (window y values) in its stored rectangle for the hit tests.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/draw_dib.h"
 #include "platform/gdi/gdi_objects.h"
@@ -26,14 +28,24 @@ class ClipPaintResources {
   // Resource bitmap 303 (AVI), 304 (FLI/FLC), 305 (still) or 306 (image sequence); nullptr when
   // it cannot be loaded.
   const CBitmap* ResourcePicture(UINT id);
+  // The application's placeholder picture of a slot drawn smoothly at width x height (made once
+  // a paint for each size); nullptr when the application has none.
+  const CBitmap* PlaceholderPicture(CDC* dc, int slot, int width, int height);
 
  private:
+  struct Scaled {
+    int slot = 0;
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<CBitmap> bitmap;
+  };
   static constexpr UINT kFirstId = 303;
   static constexpr int kCount = 4;
   HDRAWDIB drawDib_;
   bool ownStillPictures_;
   CBitmap pictures_[kCount];
   bool tried_[kCount] = {};
+  std::vector<Scaled> scaled_;
 };
 
 // Whether "imgicon.brl" lies in the program's folder.
