@@ -25,6 +25,7 @@
 #include "timeline/ui/settings_commands.h"
 #include "timeline/ui/time_commands.h"
 #include "timeline/ui/track_commands.h"
+#include "timeline/ui/edit_commands.h"
 #include "timeline/ui/view_commands.h"
 
 namespace {
@@ -83,6 +84,7 @@ CTLEView::CTLEView() {
   MapViewCommands(this);
   MapTimeCommands(this);
   MapTrackCommands(this);
+  MapEditCommands(this);
 }
 
 CTLEView::~CTLEView() {
