@@ -1,5 +1,6 @@
 // The Edit commands of the timeline view: their enabling, Cut and Delete with the transitions
-// they take along, Undo and Cancel Undo, Copy and Paste, and Split Audio/Video.
+// they take along, Undo and Cancel Undo, Copy and Paste, Split Audio/Video, and Trim Clip and
+// Move Selected Clip To through their time dialogs.
 #include "timeline/ui/edit_commands.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include "timeline/draw/track_operations.h"
 #include "timeline/draw/transitions.h"
 #include "timeline/draw/undo_state.h"
+#include "timeline/ui/time_commands.h"
+#include "timeline/ui/time_entry_dlg.h"
 
 namespace {
 
@@ -333,6 +336,163 @@ TEST_F(EditCommandsTest, SplitAndRejoinAnAviWithAudio) {
   doc->ClearSelection();
   Select(video);
   EXPECT_FALSE(Enabled(ID_SPLIT_AUDIO_VIDEO));
+}
+
+// Types a time into a row of fields (hours, minutes, seconds, frames).
+void TypeTime(CDialog& dlg, const int (&ids)[4], int h, int m, int sec, int f) {
+  const int values[4] = {h, m, sec, f};
+  for (int i = 0; i < 4; ++i) TypeText(dlg, ids[i], std::to_string(values[i]));
+}
+constexpr int kInRow[4] = {187, 188, 189, 190};
+constexpr int kOutRow[4] = {337, 183, 185, 186};
+constexpr int kGoToRow[4] = {311, 312, 313, 310};
+
+struct Span {
+  std::int32_t start, end;
+  bool operator==(const Span&) const = default;
+};
+Span SpanOf(const TimelineEvent* clip) { return {clip->time, ClipEndOf(clip)->time}; }
+
+TEST_F(EditCommandsTest, TrimClipSetsInAndOutThroughTheClipsSpeed) {
+  struct Case {
+    const char* name;
+    const char* ext;
+    std::int16_t speed;
+    Span span;
+    std::int32_t playIn, playOut;
+    int in[4], out[4];
+    Span after;
+    std::int32_t inAfter, outAfter;
+  };
+  const Case cases[] = {
+      {"in point 1000 later at 200 %", "avi", 200, {10000, 12000}, 2000, 6000, {0, 0, 3, 0}, {0, 0, 6, 0},
+       {10500, 12000}, 3000, 6000},
+      {"a start below 0 pulls the in point back by twice the start", "avi", 200, {200, 2200}, 2000, 6000,
+       {0, 0, 0, 0}, {0, 0, 6, 0}, {0, 2200}, 1600, 6000},
+      {"out point at normal speed", "avi", 100, {1000, 3000}, 0, 2000, {0, 0, 0, 0}, {0, 0, 4, 15},
+       {1000, 5500}, 0, 4500},
+      {"a still takes start and end", "bmp", 100, {1000, 2000}, 0, 1000, {0, 0, 2, 0}, {0, 0, 5, 0},
+       {2000, 5000}, 0, 3000},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.write(std::string("trim.") + c.ext, "x");
+    TimelineEvent* clip = AddTestClip(doc->eventList, 1, c.span.start, c.span.end, path.c_str());
+    VideoFileHeader header{};
+    header.video.rate = 30;
+    header.video.scale = 1;
+    header.video.length = 3000;
+    if (std::string(c.ext) == "avi") {
+      SetMediaHeader(clip, &header, sizeof header);
+    } else {
+      const ImageFileHeader still{};
+      SetMediaHeader(clip, &still, sizeof still);
+    }
+    clip->speed = c.speed;
+    clip->playIn = c.playIn;
+    clip->playOut = c.playOut;
+    ASSERT_EQ(doc->AddClipIndexMark(path, clip->time, 1, "1", 100, ""), 1);
+    doc->ClearSelection();
+    Select(clip);
+    ASSERT_TRUE(Enabled(ID_EDIT_TRIM_CLIP)) << c.name;
+    ScriptedUser user;
+    user.OnDialog(kInOutTimeTemplate, [&](CDialog& dlg) {
+      TypeTime(dlg, kInRow, c.in[0], c.in[1], c.in[2], c.in[3]);
+      TypeTime(dlg, kOutRow, c.out[0], c.out[1], c.out[2], c.out[3]);
+      dlg.PostMessage(WM_COMMAND, IDOK, 0);
+    });
+    Send(ID_EDIT_TRIM_CLIP);
+    const auto clips = ClipsOf(doc->eventList, 1);
+    ASSERT_EQ(clips.size(), 1u) << c.name;
+    EXPECT_EQ(SpanOf(clips[0]), c.after) << c.name;
+    EXPECT_EQ(clips[0]->playIn, c.inAfter) << c.name;
+    EXPECT_EQ(clips[0]->playOut, c.outAfter) << c.name;
+    int marks = 0;
+    EXPECT_NE(doc->GetClipIndexMarks(path, c.after.start, 1, &marks), nullptr) << c.name << ": the marks follow";
+    EXPECT_TRUE(CheckEventChains(doc->eventList)) << c.name;
+    doc->ClearSelection();
+    FreeClipEvents(clips[0]);
+  }
+}
+
+TEST_F(EditCommandsTest, TrimAndMoveRefuseMoreThanSeventeenMillisecondsOfOverlap) {
+  struct Case {
+    const char* name;
+    bool trim;
+    Span before, after;  // the neighbours
+    int time[4];         // the new start (move) or the new out point (trim)
+    bool accepted;
+  };
+  // The clip lies at [20000, 21000] (trim: play-in 0, play-out 1000); moves keep its length.
+  const Case cases[] = {
+      {"move onto two clips", false, {0, 1000}, {4000, 5000}, {0, 0, 0, 29}, false},
+      {"move: 17 ms at the end of the one before", false, {0, 1017}, {9000, 9500}, {0, 0, 1, 0}, true},
+      {"move: 18 ms at the end of the one before", false, {0, 1018}, {9000, 9500}, {0, 0, 1, 0}, false},
+      {"move: 17 ms at the start of the one after", false, {0, 500}, {1983, 3000}, {0, 0, 1, 0}, true},
+      {"move: 18 ms at the start of the one after", false, {0, 500}, {1982, 3000}, {0, 0, 1, 0}, false},
+      {"move: over the whole of the one after", false, {0, 500}, {1200, 1300}, {0, 0, 1, 0}, false},
+      {"move: ends where the next starts", false, {0, 500}, {2000, 3000}, {0, 0, 1, 0}, true},
+      {"trim: 17 ms into the next", true, {0, 500}, {21983, 23000}, {0, 0, 2, 0}, true},
+      {"trim: 18 ms into the next", true, {0, 500}, {21982, 23000}, {0, 0, 2, 0}, false},
+      {"trim: past the next one", true, {0, 500}, {21500, 22500}, {0, 0, 3, 0}, false},
+  };
+  for (const Case& c : cases) {
+    MakeDoc("VXVA", 60000);
+    doc = docs.back();
+    CloseView(view);
+    view = OpenView(doc, 900, 400);
+    TimelineEvent* clip = Clip(1, 20000, 21000);
+    clip->speed = 100;
+    clip->playOut = 1000;
+    auto* header = MediaHeaderOf<VideoFileHeader>(clip);
+    header->video.rate = 30;
+    header->video.scale = 1;
+    header->video.length = 3000;
+    Clip(1, c.before.start, c.before.end);
+    Clip(1, c.after.start, c.after.end);
+    Select(clip);
+    const std::vector<Span> before = {SpanOf(ClipsOf(doc->eventList, 1)[0]), SpanOf(ClipsOf(doc->eventList, 1)[1]),
+                                      SpanOf(ClipsOf(doc->eventList, 1)[2])};
+    ScriptedUser user;
+    if (!c.accepted) user.ExpectBox("Clips are overlapping !");
+    user.OnDialog(c.trim ? kInOutTimeTemplate : kGoToTemplate, [&](CDialog& dlg) {
+      TypeTime(dlg, c.trim ? kOutRow : kGoToRow, c.time[0], c.time[1], c.time[2], c.time[3]);
+      dlg.PostMessage(WM_COMMAND, IDOK, 0);
+    });
+    Send(c.trim ? ID_EDIT_TRIM_CLIP : ID_EDIT_MOVE_CLIP_TO);
+    const auto clips = ClipsOf(doc->eventList, 1);
+    ASSERT_EQ(clips.size(), 3u) << c.name;
+    if (c.accepted) {
+      EXPECT_TRUE(doc->IsModified()) << c.name;
+      EXPECT_TRUE(CheckEventChains(doc->eventList)) << c.name;
+      EXPECT_NE(SpanOf(clip), (Span{20000, 21000})) << c.name;
+    } else {
+      const std::vector<Span> now = {SpanOf(clips[0]), SpanOf(clips[1]), SpanOf(clips[2])};
+      EXPECT_EQ(now, before) << c.name;
+      EXPECT_FALSE(Enabled(ID_EDIT_UNDO)) << c.name;
+    }
+  }
+}
+
+TEST_F(EditCommandsTest, MoveClipToPastTheEndLandsAtTheEnd) {
+  TimelineEvent* clip = Clip(3, 1000, 4100);
+  ASSERT_EQ(doc->AddClipIndexMark(clip->fileInfo.path, 1000, 3, "1", 1200, ""), 1);
+  Select(clip);
+  ScriptedUser user;
+  user.OnDialog(kGoToTemplate, [](CDialog& dlg) {
+    EXPECT_EQ(dlg.GetWindowText(), "Move Clip To");
+    TypeTime(dlg, kGoToRow, 0, 0, 59, 0);
+    dlg.PostMessage(WM_COMMAND, IDOK, 0);
+  });
+  Send(ID_EDIT_MOVE_CLIP_TO);
+  EXPECT_EQ(SpanOf(clip), (Span{56900, 60000}));
+  EXPECT_EQ(doc->selection->startTime, 56900);
+  int marks = 0;
+  EXPECT_NE(doc->GetClipIndexMarks(clip->fileInfo.path, 56900, 3, &marks), nullptr);
+  EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
+  // Two clips selected: Trim Clip is off, Move Selected Clip To still takes the first.
+  Select(Clip(1, 0, 500));
+  EXPECT_FALSE(Enabled(ID_EDIT_TRIM_CLIP));
+  EXPECT_TRUE(Enabled(ID_EDIT_MOVE_CLIP_TO));
 }
 
 }  // namespace
