@@ -53,7 +53,9 @@ TEST(GalleryFileDlg, PreviewFollowsTheSelection) {
 
 }  // namespace
 
+#include "model/effect_records.h"
 #include "render/apply_effects_dialog.h"
+#include "render/effect_macro.h"
 
 namespace {
 
@@ -102,6 +104,33 @@ TEST(GalleryFileDlg, MacroCommandsShowAndTakeTitles) {
     EXPECT_EQ(choice.path, target);
     EXPECT_EQ(choice.macroTitle, std::string(80, 't'));
   }
+}
+
+// A macro saved by the effects dialog shows its title when the gallery's dialog opens it.
+TEST(GalleryFileDlg, ASavedMacroShowsItsTitle) {
+  TempDir dir;
+  const std::string path = dir.file("warm.flt");
+  FilterNode node;
+  node.id = 1207;
+  node.paramList = new FilterParam;
+  ASSERT_TRUE(SaveEffectMacroFile(path, "Warm look", &node));
+  FreeFilterNodeContents(&node);
+  std::string title;
+  ASSERT_EQ(ReadMacroTitle(path, &title), 1);
+  EXPECT_EQ(title, "Warm look");
+  InstallGalleryMacroFileDialog();
+  const MacroFileDialogHook hook = SetMacroFileDialogHook(nullptr);
+  ASSERT_TRUE(hook);
+  ScriptedUser user;
+  user.OnFileDialog([&](CFileDialog& d) {
+    d.SelectFile(path);
+    EXPECT_EQ(d.GetDlgItemText(kGalleryPreviewTitle), "Warm look");
+    d.ConfirmPath(path);
+  });
+  MacroFileRequest open;
+  open.filter = "Macro Files (.FLT)|*.flt||";
+  open.defaultExtension = "flt";
+  EXPECT_TRUE(hook(open, nullptr).confirmed);
 }
 
 }  // namespace

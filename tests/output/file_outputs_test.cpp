@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "tests/output/audio_fixtures.h"
 #include "tests/model/event_chain_check.h"
 #include "platform/imagelib/imagelib.h"
+#include "platform/maker/fx/effects.h"
+#include "tests/render/render_fixtures.h"
 #include "platform/win/global_memory.h"
 #include "tests/output/compile_fixture.h"
 #include "tests/platform/vfw/vfw_fixtures.h"
@@ -168,6 +171,34 @@ TEST_F(FileOutputsTest, ImageSequenceFieldsReachTheRenderer) {
       EXPECT_EQ(f.sourceTime, expected) << "frame " << i;
     }
   }
+}
+
+// What the effects log once (an unknown effect here) is logged again by the next compile.
+TEST_F(FileOutputsTest, EachCompileLogsAnEffectProblemOnce) {
+  std::vector<std::string> lines;
+  static std::vector<std::string>* captured = nullptr;
+  captured = &lines;
+  SetEffectLogHook([](const char* text, WORD) {
+    if (captured != nullptr) captured->push_back(text);
+  });
+  SetCompileRenderer(TimelineRenderer());
+  const std::string still = SolidPicture(dir, "s.bmp", 10, 20, 30);
+  TimelineEvent* clip = AddTestClip(doc.eventList, 1, 0, 2000, still.c_str());
+  ASSERT_NE(clip, nullptr);
+  clip->filterList = rendertest::Effect(1999);
+  app->makeMovie.IFieldSequence = 0;
+  app->makeMovie.IFileType = 0;
+  for (int run = 1; run <= 2; ++run) {
+    const std::string folder = dir.file("run" + std::to_string(run));
+    std::filesystem::create_directory(folder);
+    app->preview.ImageSequencePath = folder + "/F";
+    ASSERT_EQ(Compile(0, 1000, folder + "/F", kOutputImageSequence,
+                      [&](ScriptedUser& u) { u.messages().ExpectAny(IDOK); }),
+              1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown effect code 1999"), run) << "after compile " << run;
+  }
+  SetEffectLogHook(nullptr);
+  captured = nullptr;
 }
 
 TEST_F(FileOutputsTest, ImageSequenceFailuresKeepTheFilesSoFar) {
