@@ -36,6 +36,19 @@ void EnsureApplication() {
   (void)app;
 }
 
+// A 1280 x 720 view of the document in a frame of its own.
+CTLEView* OpenBenchView(CTestDoc* doc, CFrameWnd** frame) {
+  CCreateContext context;
+  context.m_pNewViewClass = CTLEView::RuntimeClass();
+  context.m_pCurrentDoc = doc;
+  *frame = new CFrameWnd;
+  RECT r{0, 0, 1280, 720};
+  (*frame)->Create("timeline", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r, nullptr, 0, &context);
+  auto* view = dynamic_cast<CTLEView*>((*frame)->GetDlgItem(AFX_IDW_PANE_FIRST));
+  PumpWaitingMessages();
+  return view;
+}
+
 // Ten tracks (V, X, V, then audio and video), 1000 clips each, 1 s long with 0.5 s between.
 TimelineEvent* BusyTimeline(const std::vector<std::string>& sources) {
   const char* kinds = "VXVAVAVAVA";
@@ -120,14 +133,7 @@ struct Fixture {
     doc->duration = 1500000;
     doc->timeScale = static_cast<WORD>(scale);
     doc->UpdateLayoutValues();
-    CCreateContext context;
-    context.m_pNewViewClass = CTLEView::RuntimeClass();
-    context.m_pCurrentDoc = doc;
-    frame = new CFrameWnd;
-    RECT r{0, 0, 1280, 720};
-    frame->Create("timeline", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r, nullptr, 0, &context);
-    view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    PumpWaitingMessages();
+    view = OpenBenchView(doc, &frame);
   }
   ~Fixture() {
     frame->DestroyWindow();
@@ -137,18 +143,23 @@ struct Fixture {
   }
 };
 
-void BM_FullRepaint(benchmark::State& state) {
-  Fixture f(static_cast<int>(state.range(0)));
-  if (f.view == nullptr) {
+// Whole repaints of the view, with the clip check or without it (a drag under way skips it).
+void Repaints(benchmark::State& state, CTLEView* view, bool check) {
+  if (view == nullptr) {
     state.SkipWithError("no view");
     return;
   }
-  f.view->drags.ClipMoveDrag = state.range(1) != 0 ? 0 : 1;  // a drag skips the clip check
+  view->drags.ClipMoveDrag = check ? 0 : 1;
   for (auto _ : state) {
-    f.view->Invalidate(TRUE);
-    f.view->UpdateWindow();
+    view->Invalidate(TRUE);
+    view->UpdateWindow();
   }
-  f.view->drags.ClipMoveDrag = 0;
+  view->drags.ClipMoveDrag = 0;
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  Repaints(state, f.view, state.range(1) != 0);
 }
 BENCHMARK(BM_FullRepaint)
     ->ArgNames({"scale", "check"})
@@ -239,14 +250,7 @@ struct ClipsFixture {
     doc->trackCount = 9;
     doc->duration = duration;
     doc->UpdateLayoutValues();
-    CCreateContext context;
-    context.m_pNewViewClass = CTLEView::RuntimeClass();
-    context.m_pCurrentDoc = doc;
-    frame = new CFrameWnd;
-    RECT r{0, 0, 1280, 720};
-    frame->Create("timeline", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r, nullptr, 0, &context);
-    view = dynamic_cast<CTLEView*>(frame->GetDlgItem(AFX_IDW_PANE_FIRST));
-    PumpWaitingMessages();
+    view = OpenBenchView(doc, &frame);
     if (view != nullptr) {
       del_add_ddb(view);  // rectangles and waveforms, as after loading
       view->Invalidate(TRUE);
@@ -264,16 +268,7 @@ struct ClipsFixture {
 
 void BM_RepaintWithClips(benchmark::State& state) {
   ClipsFixture f;
-  if (f.view == nullptr) {
-    state.SkipWithError("no view");
-    return;
-  }
-  f.view->drags.ClipMoveDrag = state.range(0) != 0 ? 0 : 1;  // a drag skips the clip check
-  for (auto _ : state) {
-    f.view->Invalidate(TRUE);
-    f.view->UpdateWindow();
-  }
-  f.view->drags.ClipMoveDrag = 0;
+  Repaints(state, f.view, state.range(0) != 0);
   state.counters["visible_clips"] = f.visibleClips;
 }
 BENCHMARK(BM_RepaintWithClips)->ArgNames({"check"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
