@@ -1,11 +1,15 @@
 #include "tests/model/event_chain_check.h"
 
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "model/event_store.h"
 #include "model/media_types.h"
+#include "model/movie_ranges.h"
+#include "model/text_block.h"
+#include "platform/win/global_memory.h"
 
 TimelineEvent* MakeTestTimeline(std::string_view trackTypes, std::int32_t duration, std::int16_t timeBase) {
   TimelineEvent* head = nullptr;
@@ -175,5 +179,159 @@ testing::AssertionResult CheckEventChains(const TimelineEvent* list) {
   }
   if (startsInTracks != starts.size())
     return AssertionFailure() << starts.size() << " clip starts in time but " << startsInTracks << " in tracks";
+  return testing::AssertionSuccess();
+}
+
+namespace {
+
+// Every event of a list in time order, each clip start followed by its clip end.
+std::vector<const TimelineEvent*> EventsOf(const TimelineEvent* list) {
+  std::vector<const TimelineEvent*> out;
+  for (const TimelineEvent* e = list; e != nullptr; e = e->timeNext) {
+    out.push_back(e);
+    if (e->kind == kEventClipStart) {
+      if (const TimelineEvent* end = ClipEndOf(e)) out.push_back(end);
+    }
+  }
+  return out;
+}
+
+bool SameBytes(const void* a, const void* b, std::size_t n) {
+  return (a == nullptr) == (b == nullptr) && (a == nullptr || std::memcmp(a, b, n) == 0);
+}
+
+// A locked block by its size and bytes.
+bool SameBlock(const void* a, const void* b) {
+  if ((a == nullptr) != (b == nullptr)) return false;
+  if (a == nullptr) return true;
+  const DWORD n = GlobalSize(GlobalHandle(a));
+  return n == GlobalSize(GlobalHandle(b)) && std::memcmp(a, b, n) == 0;
+}
+
+// An envelope's points; none stands for the two default points, as copies make them.
+std::vector<std::pair<int, int>> EnvelopePoints(const VolumePoint* first) {
+  if (first == nullptr) return {{10000, 0}, {10000, 10000}};
+  std::vector<std::pair<int, int>> out;
+  for (const VolumePoint* v = first; v != nullptr; v = v->next) out.emplace_back(v->level, v->position);
+  return out;
+}
+
+bool SameEnvelope(const VolumePoint* a, const VolumePoint* b) { return EnvelopePoints(a) == EnvelopePoints(b); }
+
+bool SameParams(const FilterParam* a, const FilterParam* b) {
+  for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+    if (std::memcmp(a->shortValues, b->shortValues, sizeof a->shortValues) != 0 ||
+        std::memcmp(a->longValues, b->longValues, sizeof a->longValues) != 0 ||
+        std::strncmp(a->path1, b->path1, sizeof a->path1) != 0 || std::strncmp(a->path2, b->path2, sizeof a->path2) != 0 ||
+        a->fullPath1 != b->fullPath1 || a->fullPath2 != b->fullPath2 ||
+        !SameBytes(a->extra != nullptr ? a->extra->values : nullptr, b->extra != nullptr ? b->extra->values : nullptr,
+                   sizeof a->extra->values) ||
+        !SameBytes(a->pointSet, b->pointSet, sizeof(PointSet))) {
+      return false;
+    }
+  }
+  return a == nullptr && b == nullptr;
+}
+
+bool SameFilters(const FilterNode* a, const FilterNode* b) {
+  for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+    if (a->id != b->id || std::strncmp(a->name, b->name, sizeof a->name) != 0 || a->fullName != b->fullName ||
+        !SameParams(a->paramList, b->paramList)) {
+      return false;
+    }
+  }
+  return a == nullptr && b == nullptr;
+}
+
+bool SameRange(const IntermediateMovieRange* a, const IntermediateMovieRange* b) {
+  if ((a == nullptr) != (b == nullptr)) return false;
+  return a == nullptr || (a->start == b->start && a->end == b->end &&
+                          std::strncmp(a->name, b->name, sizeof a->name) == 0 &&
+                          TextBlockString(a->note) == TextBlockString(b->note));
+}
+
+// The first field in which two events differ, or nullptr.
+const char* EventDifference(const TimelineEvent* a, const TimelineEvent* b) {
+  if (a->kind != b->kind || a->trackType != b->trackType || a->trackNumber != b->trackNumber) return "kind or track";
+  if (a->time != b->time) return "time";
+  if (a->playIn != b->playIn || a->playOut != b->playOut) return "play range";
+  // `reverse` is left out: the view sets it with the clip's drawing window.
+  if (a->speed != b->speed) return "speed";
+  if (a->viewStatus != b->viewStatus || a->renderMark != b->renderMark || a->mediaType != b->mediaType) {
+    return "status, mark or media type";
+  }
+  if (std::memcmp(a->sequenceInfo, b->sequenceInfo, sizeof a->sequenceInfo) != 0 || a->sequenceRate != b->sequenceRate ||
+      std::memcmp(a->transitionTracks, b->transitionTracks, sizeof a->transitionTracks) != 0 ||
+      a->transitionId != b->transitionId || a->sourceSize != b->sourceSize) {
+    return "sequence, transition or size values";
+  }
+  if (std::strncmp(a->clipName, b->clipName, sizeof a->clipName) != 0) return "name";
+  if (a->fileInfo.path != b->fileInfo.path || a->fileInfo.image != b->fileInfo.image) return "file information";
+  if (a->waveCacheInfo.path != b->waveCacheInfo.path || a->waveCacheInfo.image != b->waveCacheInfo.image) {
+    return "waveform cache information";
+  }
+  if (a->mediaHeaderSize != b->mediaHeaderSize || !SameBytes(a->mediaHeader, b->mediaHeader, a->mediaHeaderSize)) {
+    return "media header";
+  }
+  if (!SameEnvelope(a->leftVolume, b->leftVolume) || !SameEnvelope(a->rightVolume, b->rightVolume)) return "envelopes";
+  if (!SameFilters(a->filterList, b->filterList)) return "effect list";
+  if (TextBlockString(a->description) != TextBlockString(b->description) ||
+      TextBlockString(a->extraText) != TextBlockString(b->extraText) || TextBlockString(a->title) != TextBlockString(b->title)) {
+    return "texts";
+  }
+  if (!SameRange(a->movieRange, b->movieRange)) return "intermediate movie";
+  if (!SameBlock(a->firstThumbnail, b->firstThumbnail) || !SameBlock(a->lastThumbnail, b->lastThumbnail)) {
+    return "pictures";
+  }
+  return nullptr;
+}
+
+// The addresses of everything an event owns.
+void OwnedData(const TimelineEvent* e, std::set<const void*>* out) {
+  out->insert(e);
+  for (const void* p : {static_cast<const void*>(e->mediaHeader), static_cast<const void*>(e->firstThumbnail),
+                        static_cast<const void*>(e->lastThumbnail), static_cast<const void*>(e->movieRange)}) {
+    if (p != nullptr) out->insert(p);
+  }
+  for (const HGLOBAL h : {e->description, e->extraText, e->title}) {
+    if (h != 0) out->insert(reinterpret_cast<const void*>(h));
+  }
+  if (e->movieRange != nullptr && e->movieRange->note != 0) out->insert(reinterpret_cast<const void*>(e->movieRange->note));
+  for (const VolumePoint* envelope : {e->leftVolume, e->rightVolume}) {
+    for (const VolumePoint* v = envelope; v != nullptr; v = v->next) out->insert(v);
+  }
+  for (const FilterNode* f = e->filterList; f != nullptr; f = f->next) {
+    out->insert(f);
+    for (const FilterParam* p = f->paramList; p != nullptr; p = p->next) out->insert(p);
+  }
+}
+
+}  // namespace
+
+testing::AssertionResult ExpectSameEventList(const TimelineEvent* a, const TimelineEvent* b) {
+  const std::vector<const TimelineEvent*> ea = EventsOf(a);
+  const std::vector<const TimelineEvent*> eb = EventsOf(b);
+  if (ea.size() != eb.size()) {
+    return testing::AssertionFailure() << "the lists hold " << ea.size() << " and " << eb.size() << " events";
+  }
+  for (std::size_t i = 0; i < ea.size(); ++i) {
+    if (const char* field = EventDifference(ea[i], eb[i])) {
+      return testing::AssertionFailure() << "event " << i << " (" << Describe(ea[i]) << " / " << Describe(eb[i])
+                                         << ") differs in its " << field;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult ExpectNoSharedData(const TimelineEvent* a, const TimelineEvent* b) {
+  std::set<const void*> owned;
+  for (const TimelineEvent* e : EventsOf(a)) OwnedData(e, &owned);
+  for (const TimelineEvent* e : EventsOf(b)) {
+    std::set<const void*> other;
+    OwnedData(e, &other);
+    for (const void* p : other) {
+      if (owned.count(p) != 0) return testing::AssertionFailure() << Describe(e) << " shares " << p;
+    }
+  }
   return testing::AssertionSuccess();
 }

@@ -28,3 +28,12 @@ TimelineEvent* AddTestClip(TimelineEvent* list, int trackNumber, std::int32_t st
 //   end is in no time chain; every clip start is in exactly one track chain and the time chain;
 //   every track end and the list end lie at the same time.
 testing::AssertionResult CheckEventChains(const TimelineEvent* list);
+
+// The two lists hold the same events in the same order with everything they own alike: the
+// values of every event, its media header, envelopes, effect chain (ids, names, parameters), texts,
+// intermediate-movie record and first and last frame pictures by content. What the view keeps
+// in a clip (its rectangle, cached bitmaps and whole-in-window word) is not compared.
+testing::AssertionResult ExpectSameEventList(const TimelineEvent* a, const TimelineEvent* b);
+// No event, header, envelope point, effect node or parameter, text block, movie record or picture
+// of one list is also one of the other's.
+testing::AssertionResult ExpectNoSharedData(const TimelineEvent* a, const TimelineEvent* b);

@@ -194,6 +194,10 @@ bool ReadRoom(CTLEView* view, Room* r) {
 // the timeline's start (the first clip would be shortened).
 bool OptionPossible(CTLEView* view, int option, const Room& r, const TimelineEvent* moved) {
   if (option < kPlaceTrimIn || option > kPlaceInsertGap) return false;
+  // The clip goes onto a track of its own kind, and never between itself and a neighbour.
+  const TimelineEvent* target = FindTrackHead(view->GetDocument()->eventList, view->drag.TargetTrackNumber);
+  if (target == nullptr || target->trackType != view->drag.TargetTrackKind) return false;
+  if (moved != nullptr && (moved == r.p || moved == r.q || moved->trackType != target->trackType)) return false;
   if (option == kPlaceFitSpeed && r.gap <= 0) return false;
   if (option == kPlaceShiftEarlier && r.need() > 0) {
     const TimelineEvent* first = FirstClipOfTrack(view->GetDocument()->eventList, r.p->trackNumber, moved);

@@ -101,6 +101,24 @@ class PlaceTest : public TimelineViewTest {
   CTLEView* view = nullptr;
 };
 
+TEST_F(PlaceTest, TheListComparisonsSeeContentAndSharing) {
+  p->title = MakeTextBlock("p");
+  p->leftVolume = NewDefaultEnvelope();
+  TimelineEvent* copy = nullptr;
+  ASSERT_EQ(tle_copy_tle_list(list, &copy, view), 1);
+  EXPECT_TRUE(ExpectSameEventList(list, copy));
+  EXPECT_TRUE(ExpectNoSharedData(list, copy));
+  EXPECT_FALSE(ExpectNoSharedData(list, list));
+  TimelineEvent* copiedP = FindTrackHead(copy, 1)->trackNext;
+  copiedP->leftVolume->next->level = 5000;
+  EXPECT_FALSE(ExpectSameEventList(list, copy)) << "an envelope point";
+  copiedP->leftVolume->next->level = p->leftVolume->next->level;
+  FreeTextBlock(copiedP->title);
+  copiedP->title = MakeTextBlock("q");
+  EXPECT_FALSE(ExpectSameEventList(list, copy)) << "a text";
+  FreeEventList(&copy);
+}
+
 TEST_F(PlaceTest, ShiftingOneTrackMovesTheClipAndTheClipsOnTheSideOfTheShift) {
   AddTestClip(list, 1, 7000, 8000, "/media/r.avi");
   AddTestClip(list, 1, 200, 800, "/media/o.avi");
@@ -385,7 +403,11 @@ TEST_F(PlacingTest, EveryOptionMakesRoomForEveryKindOfClipAndCanBeUndone) {
        {{200, 1200, 100}, {0, 1000, 100}, {300, 1800, 150}}, {{3000, 3700}}, {{3000, 3700}}, {{1000, 5500}}},
   };
   ASSERT_EQ(doc->AddClipIndexMark("/media/c.avi", 10000, 1, "1", 500, ""), 1);
+  c->title = MakeTextBlock("moved");
+  c->leftVolume = NewDefaultEnvelope();
   const std::vector<EventPicture> before = Picture(doc->eventList);
+  TimelineEvent* original = nullptr;
+  ASSERT_EQ(tle_copy_tle_list(doc->eventList, &original, view), 1);
   for (const Row& row : rows) {
     for (const Source source : {kMoved, kGallery, kPaste}) {
       SCOPED_TRACE(testing::Message() << "option " << row.option << ", " << kSourceNames[source]);
@@ -421,16 +443,24 @@ TEST_F(PlacingTest, EveryOptionMakesRoomForEveryKindOfClipAndCanBeUndone) {
       }
       EXPECT_TRUE(doc->IsModified());
       EXPECT_EQ(view->moving, 0);
+      EXPECT_TRUE(ExpectNoSharedData(doc->undoList, doc->eventList));
+      // Undo, then Cancel Undo.
+      const std::vector<EventPicture> edited = Picture(doc->eventList);
+      SwapUndoLists(&doc->eventList, &doc->undoList, view);
+      EXPECT_EQ(Picture(doc->eventList), before);
+      SwapUndoLists(&doc->eventList, &doc->undoList, view);
+      EXPECT_EQ(Picture(doc->eventList), edited);
       // Abandoned (twice): the list as before, the index with it.
       ASSERT_EQ(AbortEdit(view), 1);
-      EXPECT_EQ(Picture(doc->eventList), before);
+      EXPECT_TRUE(ExpectSameEventList(doc->eventList, original));
       ASSERT_EQ(AbortEdit(view), 1);
-      EXPECT_EQ(Picture(doc->eventList), before);
+      EXPECT_TRUE(ExpectSameEventList(doc->eventList, original));
       int count = 0;
       EXPECT_NE(doc->GetClipIndexMarks("/media/c.avi", 10000, 1, &count), nullptr);
       doc->SetModifiedFlag(FALSE);
     }
   }
+  FreeEventList(&original);
 }
 
 // The points of an envelope.
@@ -584,6 +614,7 @@ TEST_F(PlacingTest, ImpossibleOptionsAndAnInaccessibleGalleryClipChangeNothing) 
       {"shift below 0", kMoved, kPlaceShiftEarlier, 2000, 4000, false},
       {"shift below 0", kGallery, kPlaceShiftEarlier, 2000, 4000, false},
       {"option out of range", kMoved, 10, 2600, 3600, false},
+      {"onto the audio track", kMoved, kPlaceInsertGap, 2600, 3600, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << ", " << kSourceNames[c.source]);
@@ -591,6 +622,10 @@ TEST_F(PlacingTest, ImpossibleOptionsAndAnInaccessibleGalleryClipChangeNothing) 
     view->drag.DragEarliest = c.d0;
     view->drag.DragLatest = c.d1;
     view->drag.DropLength = c.d1 - c.d0;
+    if (std::string(c.name) == "onto the audio track") {
+      view->drag.TargetTrackNumber = 4;
+      view->drag.TargetTrackKind = kTrackAudio;
+    }
     if (c.touching) {
       // A pair that touches: Q's start moved to P's end.
       MoveClipEdge(doc->eventList, -500, 1, 3500, kEventClipStart, kTrackVideo, 1);
