@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/framework/frame.h"
 #include "platform/framework/special_controls.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/maker/media_headers.h"
 
+class CClipInfoPopup;
+class CClipInfoShadow;
 class CTestDoc;
 struct SelectedClip;
 struct TimelineEvent;
@@ -211,6 +214,9 @@ class CTLEView : public CView {
   CBitmap headerBitmaps[kHeaderSetCount][4];
   CBitmapButton zoomInButton;   // 2010
   CBitmapButton zoomOutButton;  // 2020
+  // The clip information pop-up and its shadow: made hidden with the view, shown by a right press.
+  std::unique_ptr<CClipInfoShadow> clipInfoShadow;
+  std::unique_ptr<CClipInfoPopup> clipInfoPopup;
 
  protected:
   // ---- window handlers (timeline/ui) ----

@@ -18,6 +18,7 @@
 #include "platform/framework/cursors.h"
 #include "platform/framework/mdi.h"
 #include "platform/win/message_box.h"
+#include "timeline/draw/clip_info_popup.h"
 #include "timeline/draw/selection_entries.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/view_hooks.h"
@@ -78,6 +79,9 @@ CTLEView::CTLEView() {
     for (int size = 0; size < 4; ++size) headerBitmaps[set][size].LoadBitmap(kHeaderBitmapIds[set][size]);
   }
   drags.ClipMoveDrag = 0;
+  clipInfoShadow = std::make_unique<CClipInfoShadow>();
+  clipInfoPopup = std::make_unique<CClipInfoPopup>();
+  clipInfoPopup->shadow = clipInfoShadow.get();
   MapCommand(ID_FILE_CLOSE, &CTLEView::OnFileClose);
   MapOutputCommands(this);
   MapSettingsCommands(this);
@@ -91,6 +95,8 @@ CTLEView::~CTLEView() {
   CTLEView* other = OtherView(this);
   if (App().currentTimelineView == this) App().currentTimelineView = other;
   ForgetPendingReports(this);
+  clipInfoPopup.reset();
+  clipInfoShadow.reset();
   if (zoomInButton.IsCreated()) zoomInButton.DestroyWindow();
   if (zoomOutButton.IsCreated()) zoomOutButton.DestroyWindow();
 }
@@ -265,8 +271,6 @@ LRESULT CTLEView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The handlers that the scrolling, press, move, right-click, double-click and key code fill.
+// The handlers that the scrolling, press and double-click code fill.
 void CTLEView::OnTimer(UINT) {}
-void CTLEView::OnRButtonDown(UINT, POINT) {}
 void CTLEView::OnLButtonDblClk(UINT, POINT) {}
-void CTLEView::OnKeyDown(UINT, UINT, UINT) {}
