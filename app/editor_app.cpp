@@ -8,6 +8,7 @@
 #include "app/help_contents.h"
 #include "app/main_frame.h"
 #include "app/plugin_scan.h"
+#include "app/preferences_dlg.h"
 #include "app/projects.h"
 #include "app/shell_resources.h"
 #include "app/splash_dlg.h"
@@ -157,6 +158,8 @@ void FreePlaceholderImage(PlaceholderImage& image) {
 CEditorApp::CEditorApp() : CWinApp("qnwin") {
   RegisterVbxEvents();
   MapCommand(ID_APP_ABOUT, &CEditorApp::OnAppAbout);
+  // The timeline view leaves Preference to the application, which acts on the current one.
+  MapCommand(ID_PREFERENCES, [] { OnPreferenceCommand(); });
   MapCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
 }
 
