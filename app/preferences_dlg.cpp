@@ -12,6 +12,7 @@
 #include "timeline/draw/selection_entries.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/transitions.h"
 #include "timeline/draw/undo_state.h"
 #include "timeline/draw/view_hooks.h"
 
@@ -73,13 +74,16 @@ bool ChangeTimeBase(CTLEView* view, CTestDoc* doc, std::int16_t rate) {
   const WORD old = doc->timeBase;
   if (SaveUndoState(-1, view) == 0) return false;
   doc->timeBase = static_cast<WORD>(rate);
+  const int transitions = CountTransitionClips(doc);
   RetimeClips(doc->eventList, rate);
-  if (ValidateTimeline(doc->eventList) != 0) {
+  // Snapped clips may overlap differently: the transitions are fitted to them again.
+  if (ValidateTimeline(doc->eventList) != 0 || RevalidateTransitions(view) != 1) {
     AbortEdit(view);
     doc->timeBase = old;
     if (doc->eventList != nullptr) doc->eventList->viewStatus = static_cast<std::int16_t>(old);
     return false;
   }
+  WarnIfTransitionsDeleted(view, transitions);
   // The undo copy holds clips of the old frame grid: Undo is off across the change.
   SaveUndoState(2, view);
   RECT r;

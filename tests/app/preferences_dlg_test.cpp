@@ -16,6 +16,7 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
+#include "timeline/draw/transitions.h"
 
 namespace {
 
@@ -75,6 +76,24 @@ TEST_F(PreferencesTest, ANewTimeBaseRetimesEveryClipAndTurnsUndoOff) {
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(view->canUndo, 0);
   EXPECT_EQ(view->canRedo, 0);
+}
+
+TEST_F(PreferencesTest, TransitionsFollowTheRetimedOverlaps) {
+  AddTestClip(doc->eventList, 1, 0, 1033);
+  AddTestClip(doc->eventList, 3, 1000, 3000);
+  ASSERT_EQ(RevalidateTransitions(view), 1);
+  TimelineEvent* fx = FindTrackHead(doc->eventList, 2)->trackNext;
+  ASSERT_EQ(fx->kind, kEventClipStart);
+  EXPECT_EQ(ClipEndOf(fx)->time, 1033);
+  Run([](CDialog& d) {
+    d.GetComboBox(kPrefTimeBase)->SetCurSel(1);
+    Ok(d);
+  });
+  fx = FindTrackHead(doc->eventList, 2)->trackNext;
+  ASSERT_EQ(fx->kind, kEventClipStart);
+  EXPECT_EQ(fx->time, 1000);
+  EXPECT_EQ(ClipEndOf(fx)->time, 1040);
+  EXPECT_TRUE(CheckEventChains(doc->eventList));
 }
 
 TEST_F(PreferencesTest, OkAppliesTheFieldDefaultsAndMarksOnlyChanges) {

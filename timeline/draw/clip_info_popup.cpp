@@ -8,10 +8,10 @@
 #include "platform/framework/window_dc.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
-#include "platform/maker/fx/transitions.h"
 #include "platform/maker/ui/transition_pictures.h"
 #include "platform/win/message_box.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/transitions.h"
 
 const int kClipInfoTextFields[21] = {
     kInfoName,   kInfoLeft1,  kInfoLeft2,  kInfoLeft3,  kInfoRight1,       kInfoRight2,       kInfoRight3,
@@ -87,11 +87,6 @@ void RegisterClipInfoTemplates() {
 
 }  // namespace
 
-UINT TransitionIconBitmapId(int transitionId) {
-  const TransitionRow* row = FindTransitionRow(transitionId);
-  return row != nullptr && row->icon > 0 ? static_cast<UINT>(row->icon) : 0;
-}
-
 CClipInfoShadow::CClipInfoShadow() : CDialog((RegisterClipInfoTemplates(), kClipInfoShadowTemplate), nullptr) {
   brush_ = CreateSolidBrush(RGB(0, 0, 0));
   Create(kClipInfoShadowTemplate, nullptr);
@@ -157,8 +152,9 @@ void CClipInfoPopup::OnOK() { HidePopups(); }
 void CClipInfoPopup::OnCancel() { HidePopups(); }
 
 bool CClipInfoPopup::PaintIcon(CDC* dc) {
-  const UINT bitmapId = TransitionIconBitmapId(App().hoveredTransitionId);
-  if (bitmapId == 0) return false;
+  const TransitionIconRow* row = FindTransitionIconRow(App().hoveredTransitionId);
+  if (row == nullptr || row->bitmap <= 0) return false;
+  const auto bitmapId = static_cast<UINT>(row->bitmap);
   const HINSTANCE library = LoadLibrary(kTransitionLibrary);
   if (!IsModuleHandle(library)) return false;
   AfxSetResourceHandle(library);

@@ -80,10 +80,6 @@ class CClipInfoPopup : public CDialog {
   bool iconReported_ = false;
 };
 
-// The icon bitmap of a transition id in the transition picture library, or 0 when the id has
-// no icon.
-UINT TransitionIconBitmapId(int transitionId);
-
 // Where the pop-up of the size goes for a press at the screen point: centred on it 2 pixels
 // below, kept 6 pixels inside the desktop's sides, 2 below its top and (last) 10 above its bottom.
 POINT PlaceClipInfoPopup(POINT screenPoint, SIZE popup, const RECT& desktop);
