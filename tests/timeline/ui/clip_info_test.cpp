@@ -516,18 +516,23 @@ TEST_F(RightPressTest, ToolsKeysAndLockedTracks) {
 }
 
 TEST_F(RightPressTest, TheGapToolsLineGoes) {
-  PumpWaitingMessages();
+  Repaint(view);
   const QImage before = view->BackingImage()->copy();
   const int x = 400;
+  const int top = TrackAreaTop(doc) - doc->rulerHeight, bottom = TrackAreaTop(doc) + GetTracksHeight(view);
+  auto columnAsBefore = [&] {
+    for (int y = top; y < bottom; ++y)
+      if (view->BackingImage()->pixel(x, y) != before.pixel(x, y)) return false;
+    return true;
+  };
   view->tools.GapTool = 1;
-  doc->gapTime = x;
-  const int bottom = TrackAreaTop(doc) + GetTracksHeight(view);
-  for (int y = TrackAreaTop(doc) - doc->rulerHeight; y < bottom; ++y) view->BackingImage()->setPixel(x, y, 0xFF0000FF);
+  user.MouseMove(view, POINT{x, 400});  // the hover line
+  ASSERT_FALSE(columnAsBefore());
+  ASSERT_EQ(doc->gapTime, x);
   user.RightPress(view, POINT{x, 400});
   PumpWaitingMessages();
   EXPECT_EQ(view->tools.GapTool, 0);
-  for (int y = TrackAreaTop(doc) - doc->rulerHeight; y < bottom; ++y)
-    ASSERT_EQ(view->BackingImage()->pixel(x, y), before.pixel(x, y)) << y;
+  EXPECT_TRUE(columnAsBefore());
 }
 
 TEST_F(RightPressTest, TheZoomToolZoomsOutOnceOrOnlyDisarms) {
