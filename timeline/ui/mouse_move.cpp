@@ -1,7 +1,9 @@
 // The timeline view's mouse moves: the status text of the region under the cursor, the hover
 // cursors, and the feedback of the drags the press started.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "model/app_state.h"
 #include "model/event_store.h"
@@ -18,6 +20,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/win/message_box.h"
 #include "timeline/draw/drag_feedback.h"
+#include "timeline/draw/envelope_geometry.h"
 #include "timeline/draw/hit_tests.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
@@ -35,7 +38,12 @@ constexpr UINT kVolumeCursor = 236;
 constexpr UINT kSpeedCursor = 181;
 constexpr UINT kTrimEndCursor = 251;
 constexpr UINT kTrimStartCursor = 252;
+constexpr UINT kIndexCursor = 315;
+constexpr UINT kMoveCursor = 114;
+constexpr UINT kOverlapCursor = 170;
+constexpr UINT kAdjacentCursor = 118;
 constexpr COLORREF kMovieRangeColor = RGB(255, 255, 0);
+constexpr COLORREF kIntermediateRangeColor = RGB(125, 255, 255);
 
 // Where the handler looks: the track area's left end, the right end of what is drawn, the
 // ruler band and the bottom of the track rows on the view.
@@ -180,9 +188,18 @@ std::string TimeTipText(const CTestDoc* doc, const char* label, LONG viewX) {
   return std::string(label) + code;
 }
 
-// A movie range mark moved along the third bar: the strip it uncovered gets the colour of what
-// lies there, the mark's bitmap goes to its new place and its line follows down the tracks.
-void MoveMovieMark(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, const SmallRect& old, bool startMark) {
+// How a mark of one of the bars is drawn: the colour inside its range, its bitmap and the top of
+// the line that follows it down the tracks.
+struct BarMarkStyle {
+  COLORREF rangeColor;
+  int bitmap;
+  LONG lineTop;
+};
+
+// A range mark moved along its bar: the strip it uncovered gets the colour of what lies there,
+// the mark's bitmap goes to its new place and its line follows down the tracks.
+void MoveBarMark(CTLEView* view, const MoveGeometry& g, const SmallRect& old, bool startMark,
+                 const BarMarkStyle& style) {
   TimelineDragData& d = view->drag;
   if (old.left <= g.left || d.DragRect.left <= g.left) return;
   CDC* dc = view->GetDC();
@@ -195,7 +212,7 @@ void MoveMovieMark(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, c
   if (to > from) {
     if (inside) {
       CBrush brush;
-      brush.CreateSolidBrush(kMovieRangeColor);
+      brush.CreateSolidBrush(style.rangeColor);
       CBrush* oldBrush = dc->SelectObject(&brush);
       dc->PatBlt(from, old.top, to - from, old.bottom - old.top, PATCOPY);
       dc->SelectObject(oldBrush);
@@ -203,17 +220,21 @@ void MoveMovieMark(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, c
       dc->PatBlt(from, old.top, to - from, old.bottom - old.top, WHITENESS);
     }
   }
-  BlitBitmap(dc, d.DragRect.left, d.DragRect.top, view->bitmaps[startMark ? kBmpPlayIn : kBmpPlayOut]);
+  BlitBitmap(dc, d.DragRect.left, d.DragRect.top, view->bitmaps[style.bitmap]);
   const LONG oldX = startMark ? old.left : old.right - 1;
   const LONG newX = startMark ? d.DragRect.left : d.DragRect.right - 1;
-  const LONG top = doc->margin + 3 * doc->barHeight;
   if (d.FirstFeedback != 0) {
     d.FirstFeedback = 0;
   } else {
-    InvertLine(dc, oldX, top, g.lineBottom);
+    InvertLine(dc, oldX, style.lineTop, g.lineBottom);
   }
-  InvertLine(dc, newX, top, g.lineBottom);
+  InvertLine(dc, newX, style.lineTop, g.lineBottom);
   view->ReleaseDC(dc);
+}
+
+void MoveMovieMark(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, const SmallRect& old, bool startMark) {
+  MoveBarMark(view, g, old, startMark,
+              BarMarkStyle{kMovieRangeColor, startMark ? kBmpPlayIn : kBmpPlayOut, doc->margin + 3 * doc->barHeight});
 }
 
 void DragMovieStart(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
@@ -372,6 +393,375 @@ void DragVolumePoint(CTLEView* view, POINT point) {
   DrawTimeTip(view, text, POINT{d.GrabOffset[0], d.GrabOffset[1]}, 1);
 }
 
+// ---- moving times with the pointer ----
+
+bool FrameScale(const CTestDoc* doc) { return doc->timeScale <= kLastFrameScale; }
+
+// A pixel distance as time: truncated toward zero.
+std::int32_t PixelsToTime(const CTestDoc* doc, LONG dx) {
+  if (doc->unitWidth == 0) return 0;
+  return static_cast<std::int32_t>(static_cast<double>(dx) / doc->unitWidth * doc->UnitLengthMs());
+}
+LONG TimeToPixels(const CTestDoc* doc, std::int32_t dt) {
+  const double unit = doc->UnitLengthMs();
+  if (unit <= 0) return 0;
+  return static_cast<LONG>(static_cast<double>(dt) * doc->unitWidth / unit);
+}
+
+// On the frame scales a move goes by whole ticks of the ruler: the time's nearest tick (half away
+// from zero), its pixels, and the time of those pixels.
+void RoundToTicks(const CTestDoc* doc, LONG* dx, std::int32_t* dt) {
+  const double unit = doc->UnitLengthMs();
+  if (doc->ticksPerUnit == 0 || unit <= 0) return;
+  const double ticks = std::round(static_cast<double>(*dt) * doc->ticksPerUnit / unit);
+  *dx = static_cast<LONG>(ticks * (static_cast<double>(doc->unitWidth) / doc->ticksPerUnit));
+  *dt = PixelsToTime(doc, *dx);
+}
+
+// The content x (scroll offset included) of a time.
+LONG ContentX(const CTestDoc* doc, std::int32_t t) { return doc->TimeToX(t) + doc->scrollOffset; }
+
+// Every selection entry, and the dragged span, moved by dx pixels and dt ms.
+void ShiftSelection(CTLEView* view, LONG dx, std::int32_t dt) {
+  for (SelectedClip* e = view->GetDocument()->selection; e != nullptr; e = e->next) {
+    e->rect.left = Word16(e->rect.left + dx);
+    e->rect.right = Word16(e->rect.right + dx);
+    e->startTime += dt;
+    e->endTime += dt;
+  }
+  view->drag.DragEarliest += dt;
+  view->drag.DragLatest += dt;
+}
+
+// The dragged rectangle (and the split clip's middle) moved with the selection.
+void ShiftDragRect(CTLEView* view, LONG dx) {
+  TimelineDragData& d = view->drag;
+  d.DragRect.left = Word16(d.DragRect.left + dx);
+  d.DragRect.right = Word16(d.DragRect.right + dx);
+  if (d.SplitPartnerDrag != 0) d.SplitMiddleX += dx;
+}
+
+// The outlines of the dragged clips are erased before they move, except on the first move of a
+// drag, which has drawn none yet.
+void EraseOutlines(CTLEView* view) {
+  if (view->drag.FirstFeedback != 0) {
+    view->drag.FirstFeedback = 0;
+  } else {
+    DrawDragOutline(view);
+  }
+}
+
+// The clips behind a gap follow the pointer; to the left they stop where the nearest one meets
+// the clip in front of it.
+void DragGap(CTLEView* view, CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  TimelineDragData& d = view->drag;
+  SetViewCursor(view, kGapCursor);
+  LONG dx = point.x - d.BandX;
+  EraseOutlines(view);
+  if (dx < 0) dx = std::max<LONG>(dx, g.left - ContentX(doc, d.DragEarliest));
+  if (dx > 0) dx = std::min<LONG>(dx, doc->timelineWidth - ContentX(doc, d.DragLatest));
+  std::int32_t dt = PixelsToTime(doc, dx);
+  if (dt < 0 && d.GapNearestEntry != nullptr && d.GapNearestEntry->startTime + dt < d.DropLength) {
+    dt = d.DropLength - d.GapNearestEntry->startTime;
+    dx = TimeToPixels(doc, dt);
+  }
+  if (FrameScale(doc)) RoundToTicks(doc, &dx, &dt);
+  ShiftSelection(view, dx, dt);
+  DrawDragOutline(view);
+  const std::int16_t to = Word16(d.BandX + dx);
+  d.BandRect.left = std::min(d.BandX, to);
+  d.BandRect.right = std::max(d.BandX, to);
+  DrawBandFeedback(view);
+  d.BandX = to;
+  char code[kTimeCodeTextBytes];
+  const std::int64_t gap = std::abs(static_cast<std::int64_t>(doc->XToTime(d.BandX + doc->scrollOffset)) -
+                                    doc->XToTime(d.BandAnchorX + doc->scrollOffset));
+  MsToTimeCodeText(static_cast<std::int32_t>(std::min<std::int64_t>(gap, INT32_MAX)),
+                   static_cast<std::int16_t>(doc->timeBase), code);
+  const std::string tip = std::string("Time Gap: ") + code;
+  DrawTimeTip(view, tip.c_str(), POINT{d.GrabOffset[0], d.GrabOffset[1]}, 0);
+}
+
+// The lines at both ends of a moved range, from the top down the tracks, each only right of the
+// track area's left end.
+void MoveRangeLines(CTLEView* view, const MoveGeometry& g, const SmallRect& old, LONG top) {
+  TimelineDragData& d = view->drag;
+  CDC* dc = view->GetDC();
+  if (dc == nullptr) return;
+  auto line = [&](LONG x) {
+    if (x > g.left) InvertLine(dc, x, top, g.lineBottom);
+  };
+  if (d.FirstFeedback != 0) {
+    d.FirstFeedback = 0;
+  } else {
+    line(old.left);
+    line(old.right);
+  }
+  line(d.DragRect.left);
+  line(d.DragRect.right);
+  view->ReleaseDC(dc);
+}
+
+std::string TimeCodeAt(const CTestDoc* doc, LONG viewX) {
+  char code[kTimeCodeTextBytes];
+  MsToTimeCodeText(static_cast<std::int32_t>(doc->XToTime(viewX + doc->scrollOffset)),
+                   static_cast<std::int16_t>(doc->timeBase), code);
+  return code;
+}
+
+// The start, end or whole of the current intermediate range dragged along its bar.
+void DragIntermediateRange(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  TimelineDragData& d = view->drag;
+  SetViewCursor(view, kIntermediateCursor);
+  const SmallRect old = d.DragRect;
+  const LONG width = old.right - old.left;
+  LONG left = point.x - d.GrabOffset[0];
+  std::string tip;
+  const BarMarkStyle startStyle{kIntermediateRangeColor, kBmpRangeStart, doc->margin + 2 * doc->barHeight};
+  const BarMarkStyle endStyle{kIntermediateRangeColor, kBmpRangeEnd, doc->margin + 2 * doc->barHeight};
+  if (view->drags.IntermediateStartDrag != 0) {
+    left = std::min<LONG>(std::max<LONG>(left, d.DragLimitLeft), d.DragLimitRight - 10);
+    d.DragRect.left = Word16(left);
+    d.DragRect.right = Word16(left + width);
+    MoveBarMark(view, g, old, true, startStyle);
+    tip = "Starting Time: " + TimeCodeAt(doc, point.x);
+  } else if (view->drags.IntermediateEndDrag != 0) {
+    left = std::max<LONG>(left, d.DragLimitLeft + 5);
+    if (left + 5 > d.DragLimitRight) left = d.DragLimitRight - 5;
+    d.DragRect.left = Word16(left);
+    d.DragRect.right = Word16(left + width);
+    MoveBarMark(view, g, old, false, endStyle);
+    tip = "Ending Time: " + TimeCodeAt(doc, d.DragRect.right);
+  } else {
+    LONG right = left + width;
+    const LONG end = static_cast<LONG>(
+        std::min<std::int64_t>(32767, static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset));
+    if (right > end) {
+      right = end;
+      left = right - width;
+    }
+    d.DragRect.left = Word16(left);
+    d.DragRect.right = Word16(right);
+    MoveRangeLines(view, g, old, doc->margin + 2 * doc->barHeight);
+    tip = TimeCodeAt(doc, d.DragRect.left) + "    " + TimeCodeAt(doc, d.DragRect.right) + ": ";
+  }
+  ShowTextTip(view, POINT{point.x, doc->margin + doc->barHeight - 15}, tip.c_str());
+}
+
+// The whole movie range moved along its bar; it stops at the timeline's end.
+void DragMovieRange(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  TimelineDragData& d = view->drag;
+  const SmallRect old = d.DragRect;
+  const LONG width = old.right - old.left;
+  LONG left = std::max<LONG>(point.x - d.GrabOffset[0], g.left);
+  LONG right = left + width;
+  const LONG end = static_cast<LONG>(
+      std::min<std::int64_t>(32767, static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset));
+  if (right > end) {
+    right = end;
+    left = right - width;
+  }
+  d.DragRect.left = Word16(left);
+  d.DragRect.right = Word16(right);
+  MoveRangeLines(view, g, old, doc->margin + 2 * doc->barHeight);
+  const std::int32_t start = static_cast<std::int32_t>(doc->XToTime(d.DragRect.left + doc->scrollOffset));
+  char a[kTimeCodeTextBytes], b[kTimeCodeTextBytes];
+  MsToTimeCodeText(start, static_cast<std::int16_t>(doc->timeBase), a);
+  MsToTimeCodeText(static_cast<std::int32_t>(std::min<std::int64_t>(
+                       static_cast<std::int64_t>(start) + doc->playOut - doc->playIn, INT32_MAX)),
+                   static_cast<std::int16_t>(doc->timeBase), b);
+  const std::string tip = std::string(a) + "   " + b;
+  ShowTextTip(view, POINT{point.x, doc->margin + 2 * (doc->barHeight - 8)}, tip.c_str());
+}
+
+// A timeline index entry or a clip index mark dragged: the time under it in the tip. True when
+// the move ends here without the final step (a timeline entry).
+bool DragIndexMark(CTLEView* view, CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  SetViewCursor(view, kIndexCursor);
+  if (doc->currentIndexEntry != nullptr) {
+    view->drag.GrabOffset[0] = Word16(point.x);
+    view->drag.GrabOffset[1] = Word16(point.y);
+    const LONG x = std::clamp<LONG>(point.x, g.left, std::max(g.left, g.right));
+    const std::string tip = TimeTipText(doc, "Current Time: ", x);
+    ShowTextTip(view, POINT{x, doc->margin + 3 * doc->barHeight - 16}, tip.c_str());
+    return true;
+  }
+  if (doc->currentMark == nullptr || doc->selection == nullptr || doc->selection->clip == nullptr) return false;
+  InvalidateTipWindowArea(view);
+  TimelineEvent* clip = doc->selection->clip;
+  const SmallRect r = GetClipRect(clip, view);
+  const LONG x = std::clamp<LONG>(point.x, r.left, std::max<LONG>(r.left, r.right));
+  if (clip->mediaType != kMediaWav) {
+    ShowTimeAtPoint(view, POINT{x, point.y}, clip);
+    return false;
+  }
+  // The moment of the source under x, as the mark's commit stores it.
+  const std::int64_t speed = clip->speed > 0 ? clip->speed : 100;
+  const std::int64_t t = doc->XToTime(x + doc->scrollOffset);
+  const std::int64_t position =
+      std::clamp<std::int64_t>(clip->playIn + (t - clip->time) * speed / 100, clip->playIn,
+                               std::max(clip->playIn, clip->playOut));
+  char code[kTimeCodeTextBytes];
+  MsToTimeCodeText(static_cast<std::int32_t>(position), static_cast<std::int16_t>(doc->timeBase), code);
+  const std::string tip = std::string("Current Time: ") + code;
+  ShowTextTip(view, POINT{x, r.top - 16}, tip.c_str());
+  return false;
+}
+
+// With the clip-index tool the frame under the pointer on the selected clip, or the time.
+void ClipIndexHover(CTLEView* view, CTestDoc* doc, POINT point) {
+  SetViewCursor(view, kIndexCursor);
+  InvalidateTipWindowArea(view);
+  TimelineEvent* clip = doc->selection != nullptr ? doc->selection->clip : nullptr;
+  if (clip != nullptr && clip->trackType != kTrackTransition && clip->movieRange == nullptr) {
+    int count = 0;
+    if (doc->GetClipIndexMarks(clip->fileInfo.path, clip->time, clip->trackNumber, &count) != nullptr ||
+        view->keyStepMode != 0) {
+      return;
+    }
+    view->drag.GrabOffset[0] = Word16(point.x);
+    view->drag.GrabOffset[1] = Word16(point.y);
+    const SmallRect r = GetClipRect(clip, view);
+    ShowTimeAtPoint(view, POINT{std::clamp<LONG>(point.x, r.left, std::max<LONG>(r.left, r.right)), point.y}, clip);
+    return;
+  }
+  const std::string tip = TimeTipText(doc, "Current Time: ", point.x);
+  ShowTextTip(view, POINT{point.x, doc->margin + 3 * doc->barHeight - 16}, tip.c_str());
+}
+
+// The intermediate-movie tool over empty space of an unlocked video track.
+bool IntermediateToolHover(CTLEView* view, const CTestDoc* doc, POINT point) {
+  const TimelineEvent* head = TrackHeaderAt(view, point);
+  char kind = 0;
+  int number = 0;
+  TimelineEvent* clip = nullptr;
+  if (head == nullptr || head->mediaType != 0 || TrackAtY(view, point.y - TrackAreaTop(doc), &kind, &number) == 0 ||
+      kind != kTrackVideo || ClipAtPoint(view, point, &clip) != 0) {
+    return false;
+  }
+  SetViewCursor(view, kIntermediateCursor);
+  return true;
+}
+
+// The volume edit line of the selected clip under the pointer.
+bool VolumeLineHover(CTLEView* view, const MoveGeometry& g, POINT point) {
+  TimelineEvent* clip = nullptr;
+  if (ClipAtPoint(view, point, &clip) == 0 || clip == nullptr) return false;
+  RECT row{0, 0, 0, 0};
+  const int which = HitEditLineRow(view, point, clip, &row);
+  if (which == 0) return false;
+  view->drag.EnvelopeRowRect = SmallRect{Word16(row.left), Word16(row.top), Word16(row.right), Word16(row.bottom)};
+  if (point.x <= g.left || HitEditLine(point, clip, which, view) == 0) return false;
+  const SmallRect r = GetClipRect(clip, view);
+  if (r.right - r.left <= 4) return false;
+  SetViewCursor(view, kVolumeCursor);
+  return true;
+}
+
+// The dragged clips follow the pointer by whole pixels (whole ticks on the frame scales) inside
+// the timeline, and onto another track of their kind. False when the move must end (a track
+// that should exist is missing).
+bool MoveClips(CTLEView* view, CTestDoc* doc, const MoveGeometry& g, POINT point) {
+  TimelineDragData& d = view->drag;
+  EraseOutlines(view);
+  LONG dx = point.x + d.GrabOffset[0] - d.DragRect.left;
+  const LONG end = doc->timelineWidth - doc->scrollOffset;
+  if (dx < 0) {
+    dx = std::max<LONG>(dx, g.left - ContentX(doc, d.DragEarliest));
+    for (const SelectedClip* e = doc->selection; e != nullptr; e = e->next) dx = std::max<LONG>(dx, g.left - e->rect.left);
+  } else if (dx > 0) {
+    dx = std::min<LONG>(dx, doc->timelineWidth - ContentX(doc, d.DragLatest));
+    for (const SelectedClip* e = doc->selection; e != nullptr; e = e->next) dx = std::min<LONG>(dx, end - e->rect.right);
+  }
+  std::int32_t dt = PixelsToTime(doc, dx);
+  if (FrameScale(doc)) RoundToTicks(doc, &dx, &dt);
+  ShiftDragRect(view, dx);
+  ShiftSelection(view, dx, dt);
+
+  char kind = 0;
+  int number = 0;
+  if (TrackAtY(view, point.y - TrackAreaTop(doc), &kind, &number) != 0 && kind == d.TargetTrackKind &&
+      number >= view->firstVisibleTrack && number != d.TargetTrackNumber) {
+    const TimelineEvent* head = FindTrackHead(doc->eventList, number);
+    if (head == nullptr) {
+      AfxMessageBox("wrong in OnMouse 4", MB_OK);
+      return false;
+    }
+    if (head->mediaType == 0) {
+      const LONG top = TrackYOffset(doc, number - 1) + TrackAreaTop(doc) - view->vPixelOffset;
+      d.DragRect.top = Word16(top);
+      d.DragRect.bottom = Word16(top + (RowHeight(doc) + 1) * (1 + TrackSubRows(head)));
+      d.TargetTrackNumber = static_cast<std::int16_t>(number);
+      if (SelectedClip* first = doc->selection) {
+        first->rect.top = d.DragRect.top;
+        first->rect.bottom = d.DragRect.bottom;
+      }
+      d.TrackChanged = 1;
+    }
+  }
+  return true;
+}
+
+// A snap correction applied as a move: the rectangle, the dragged span and every entry.
+void ApplySnap(CTLEView* view, CTestDoc* doc, int pixels, std::int32_t time) {
+  LONG dx = pixels;
+  std::int32_t dt = time;
+  if (FrameScale(doc)) RoundToTicks(doc, &dx, &dt);
+  ShiftDragRect(view, dx);
+  ShiftSelection(view, dx, dt);
+  view->drag.SnapApplied = 1;
+}
+
+// After a clip move: snapping to edges and index marks, then whether the moved clips would
+// overlap or span an adjacent pair where they are, with the cursor that tells it.
+void TestRoom(CTLEView* view, CTestDoc* doc, int direction) {
+  TimelineDragData& d = view->drag;
+  if (doc->selectedCount >= 1) {
+    d.SnapApplied = 0;
+    int pixels = 0;
+    std::int32_t time = 0;
+    if ((doc->snapToClipEdge != 0 || FrameScale(doc)) && SnapClipToEdges(view, direction, &pixels, &time) != 0) {
+      ApplySnap(view, doc, pixels, time);
+    }
+    if ((doc->snapToIndex != 0 || FrameScale(doc)) && SnapSelectionToIndexMarks(view, direction, &pixels, &time) != 0) {
+      ApplySnap(view, doc, pixels, time);
+    }
+    d.SpansAdjacent = 0;
+    d.MoveOverlaps = 0;
+    for (const SelectedClip* e = doc->selection; e != nullptr && d.SpansAdjacent == 0 && d.MoveOverlaps == 0;
+         e = e->next) {
+      if (e->clip == nullptr) continue;
+      std::int32_t start = e->startTime;
+      std::int32_t end = e->endTime;
+      if (start < 0) {
+        end -= start;
+        start = 0;
+      } else if (end > doc->duration) {
+        end = doc->duration;
+      }
+      const char kind = d.TrackChanged != 0 ? d.TargetTrackKind : e->clip->trackType;
+      const int number = d.TrackChanged != 0 ? d.TargetTrackNumber : e->clip->trackNumber;
+      TimelineEvent* first = nullptr;
+      TimelineEvent* second = nullptr;
+      if (FindAdjacentPair(view, kind, number, start, end, &first, &second) != 0) {
+        d.SpansAdjacent = 1;
+        d.ClipBefore = first;
+        d.ClipAfter = second;
+      } else if (FindTrackOverlap(view, kind, number, start, end, &first, &second) != kTrackFree) {
+        d.MoveOverlaps = 1;
+      }
+    }
+  }
+  DrawDragOutline(view);
+  if (d.SpansAdjacent != 0) {
+    SetViewCursor(view, kAdjacentCursor);
+  } else if (d.MoveOverlaps != 0) {
+    SetViewCursor(view, kOverlapCursor);
+  } else if (doc->selectedCount == 1) {
+    SetViewCursor(view, kMoveCursor);
+  }
+}
+
 bool GalleryDragInProgress() {
   const GalleryDragSource* source = CurrentGalleryDragSource();
   return source != nullptr && source->IsDragArmed();
@@ -455,6 +845,10 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
     doc->gapTime = point.x;
     return;
   }
+  if (drags.GapDrag != 0 && buttonDown && drags.ClipMoveDrag == 0 && point.x > g.left && point.x < g.right) {
+    DragGap(this, doc, g, point);
+    return;
+  }
   // Any later step concerns this view: it becomes the current one, and dragged entries lose
   // their crawling frames.
   App().currentTimelineView = this;
@@ -462,20 +856,36 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
     if (s->markState != 0) s->markState = -1;
 
   const bool inTimeArea = point.x > g.left && point.x < g.right;
+  int direction = 1;
   if (drags.ScaleThumbDrag != 0 && buttonDown) {
     MoveScaleThumb(this, doc, g, point);
   } else if (drags.SnapshotDrag != 0 && buttonDown && inTimeArea) {
     MoveSnapshotMark(this, doc, g, point);
-  } else if ((drags.MovieStartDrag != 0 || drags.MovieEndDrag != 0) && buttonDown && inTimeArea) {
+  } else if ((drags.IntermediateStartDrag != 0 || drags.IntermediateEndDrag != 0 || drags.IntermediateMoveDrag != 0) &&
+             buttonDown && inTimeArea) {
+    DragIntermediateRange(this, doc, g, point);
+  } else if (drags.IndexMarkDrag != 0 && buttonDown) {
+    if (DragIndexMark(this, doc, g, point)) return;
+  } else if (tools.ClipIndexTool != 0) {
+    ClipIndexHover(this, doc, point);
+  } else if ((drags.MovieStartDrag != 0 || drags.MovieEndDrag != 0 || drags.MovieMoveDrag != 0) && buttonDown &&
+             inTimeArea) {
     SetViewCursor(this, kMovieRangeCursor);
     if (drags.MovieStartDrag != 0) {
       DragMovieStart(this, doc, g, point);
-    } else {
+    } else if (drags.MovieEndDrag != 0) {
       DragMovieEnd(this, doc, g, point);
+    } else {
+      DragMovieRange(this, doc, g, point);
     }
+  } else if (tools.IntermediateMovieTool != 0 && !buttonDown && IntermediateToolHover(this, doc, point)) {
+    // the intermediate cursor is set
   } else if (drags.IntermediateClipDrag != 0 && buttonDown) {
     SetViewCursor(this, kIntermediateCursor);
     DragIntermediateClip(this, doc, point);
+  } else if (drags.ClipMoveDrag == 0 && tools.RazorTool == 0 && tools.ClipIndexTool == 0 && !buttonDown &&
+             VolumeLineHover(this, g, point)) {
+    // the volume cursor is set
   } else if ((drags.EnvelopePointDrag[0] != 0 || drags.EnvelopePointDrag[1] != 0) && buttonDown &&
              drag.EnvelopeClip != nullptr && drag.EnvelopePoint != nullptr &&
              drag.EnvelopeRowRect.top == drag.EnvelopeRowTop && drag.EnvelopeRowRect.bottom == drag.EnvelopeRowBottom) {
@@ -488,7 +898,11 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
   } else if (drags.ClipMoveDrag == 0 && buttonDown &&
              (drags.SpeedInDrag != 0 || drags.SpeedOutDrag != 0 || drags.TrimInDrag != 0 || drags.TrimOutDrag != 0)) {
     DragEdge(this, doc, point);
+  } else if (drags.ClipMoveDrag != 0 && buttonDown && doc->dragOutside == 0) {
+    direction = point.x + drag.GrabOffset[0] < drag.DragRect.left ? -1 : 1;
+    if (!MoveClips(this, doc, g, point)) return;
   }
+  if (buttonDown && drags.ClipMoveDrag != 0 && doc->dragOutside == 0) TestRoom(this, doc, direction);
   UpdateAutoScroll(this, doc, g, point, buttonDown);
   CView::OnMouseMove(flags, point);
 }

@@ -209,22 +209,30 @@ TEST_F(MouseMoveTest, TheScaleThumbStaysInTheHeaderColumn) {
 TEST_F(MouseMoveTest, AClipDraggedPastTheEdgeArmsAutoScrollOnlyWithOneView) {
   CTestDoc* doc = MakeDoc("VXVA");
   CTLEView* view = OpenView(doc);
+  // A clip from 3 s to 5 s (x 190..270) grabbed at x 200.
   SelectedClip entry;
+  entry.startTime = 3000;
+  entry.endTime = 5000;
+  entry.rect = SmallRect{190, 52, 270, 86};
   doc->selection = &entry;
   view->drags.ClipMoveDrag = 1;
+  view->drag.DragRect = entry.rect;
+  view->drag.GrabOffset[0] = -10;
   view->drag.DragEarliest = 3000;
   view->drag.DragLatest = 5000;
   view->AutoScrollTicks = 7;
   const int y = TrackAreaTop(doc) + 10;
+  // The move first takes the clip to the timeline's start, then the auto-scroll is armed.
   user.MouseMove(view, POINT{40, y}, MK_LBUTTON);
+  EXPECT_EQ(view->drag.DragEarliest, 0);
   EXPECT_EQ(doc->dragOutside, 1);
   EXPECT_EQ(view->AutoScrollDirection, -1);
   EXPECT_EQ(view->AutoScrollTicks, 0);
   user.MouseMove(view, POINT{400, y}, MK_LBUTTON);
   EXPECT_EQ(doc->dragOutside, 0);
   EXPECT_EQ(view->AutoScrollDirection, 0);
-  EXPECT_EQ(entry.startTime, 3000);
-  EXPECT_EQ(entry.endTime, 5000);
+  EXPECT_EQ(entry.startTime, 0) << "the entry takes the dragged span";
+  EXPECT_EQ(entry.endTime, 2000);
   RECT client;
   view->GetClientRect(&client);
   // Right of the client less a scroll-bar arrow (sent to the window: the pointer is not needed).
