@@ -22,6 +22,7 @@
 #include "timeline/draw/drag_feedback.h"
 #include "timeline/draw/envelope_geometry.h"
 #include "timeline/draw/hit_tests.h"
+#include "timeline/draw/place_clip.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
 #include "timeline/draw/view_hooks.h"
@@ -39,6 +40,7 @@ constexpr UINT kSpeedCursor = 181;
 constexpr UINT kTrimEndCursor = 251;
 constexpr UINT kTrimStartCursor = 252;
 constexpr UINT kIndexCursor = 315;
+constexpr UINT kPasteCursor = 168;
 constexpr UINT kMoveCursor = 114;
 constexpr UINT kOverlapCursor = 170;
 constexpr UINT kAdjacentCursor = 118;
@@ -658,6 +660,49 @@ bool VolumeLineHover(CTLEView* view, const MoveGeometry& g, POINT point) {
   return true;
 }
 
+// With the paste tool, the outline of the clipboard clip where it would land.
+void PasteHover(CTLEView* view, CTestDoc* doc, POINT point) {
+  TimelineDragData& d = view->drag;
+  CDC* dc = view->GetDC();
+  if (dc == nullptr) return;
+  const int oldRop = dc->SetROP2(R2_NOT);
+  HGDIOBJ oldBrush = dc->SelectObject(GetStockObject(NULL_BRUSH));
+  auto outline = [&](const SmallRect& r) { dc->Rectangle(r.left, r.top, r.right, r.bottom); };
+  const TimelineEvent* head = TrackHeaderAt(view, point);
+  char kind = 0;
+  int number = 0;
+  TimelineEvent* first = nullptr;
+  TimelineEvent* second = nullptr;
+  const TimelineEvent* clip = doc->clipboardClip;
+  const TimelineEvent* clipEnd = clip != nullptr ? ClipEndOf(clip) : nullptr;
+  if (head != nullptr && head->mediaType == 0 && clipEnd != nullptr &&
+      TrackAtY(view, point.y - TrackAreaTop(doc), &kind, &number) != 0 &&
+      FindClipRoom(kind, number, static_cast<std::int32_t>(doc->XToTime(point.x + doc->scrollOffset)), &first, &second,
+                   view) != kRoomRefused) {
+    SetViewCursor(view, kPasteCursor);
+    const LONG top = TrackYOffset(doc, number - 1) + TrackAreaTop(doc) - view->vPixelOffset;
+    const TimelineEvent* target = FindTrackHead(doc->eventList, number);
+    const LONG subRows = target != nullptr ? TrackSubRows(target) * (RowHeight(doc) + 1) : 0;
+    const SmallRect old = d.DragRect;
+    d.DragRect.left = Word16(point.x);
+    d.DragRect.right = Word16(std::min<LONG>(point.x + TimeToPixels(doc, clipEnd->time - clip->time), 32767));
+    d.DragRect.top = Word16(top + 2);
+    d.DragRect.bottom = Word16(top + RowHeight(doc) + 1 + subRows - 2);
+    if (d.FirstFeedback != 0) {
+      d.FirstFeedback = 0;
+    } else {
+      outline(old);
+    }
+    outline(d.DragRect);
+  } else if (d.DragRect.right != d.DragRect.left) {
+    outline(d.DragRect);
+    d.DragRect.right = d.DragRect.left;
+  }
+  dc->SelectObject(oldBrush);
+  dc->SetROP2(oldRop);
+  view->ReleaseDC(dc);
+}
+
 // The dragged clips follow the pointer by whole pixels (whole ticks on the frame scales) inside
 // the timeline, and onto another track of their kind. False when the move must end (a track
 // that should exist is missing).
@@ -857,6 +902,7 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
 
   const bool inTimeArea = point.x > g.left && point.x < g.right;
   int direction = 1;
+  const bool inTrackArea = inTimeArea && point.y >= g.rulerBottom && point.y < g.trackBottom;
   if (drags.ScaleThumbDrag != 0 && buttonDown) {
     MoveScaleThumb(this, doc, g, point);
   } else if (drags.SnapshotDrag != 0 && buttonDown && inTimeArea) {
@@ -890,6 +936,8 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
              drag.EnvelopeClip != nullptr && drag.EnvelopePoint != nullptr &&
              drag.EnvelopeRowRect.top == drag.EnvelopeRowTop && drag.EnvelopeRowRect.bottom == drag.EnvelopeRowBottom) {
     DragVolumePoint(this, point);
+  } else if (tools.PasteTool != 0 && drags.ClipMoveDrag == 0 && !buttonDown && inTrackArea) {
+    PasteHover(this, doc, point);
   } else if (drags.ClipMoveDrag == 0 && tools.RazorTool == 0 && tools.ClipIndexTool == 0 && !buttonDown &&
              TrimHover(this, doc, point)) {
     // the edge's cursor is set

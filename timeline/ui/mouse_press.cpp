@@ -22,6 +22,7 @@
 #include "timeline/draw/drag_feedback.h"
 #include "timeline/draw/envelope_geometry.h"
 #include "timeline/draw/hit_tests.h"
+#include "timeline/draw/place_clip.h"
 #include "timeline/draw/selection_entries.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/timeline_length.h"
@@ -401,10 +402,6 @@ bool EditLinePress(CTLEView* view, CTestDoc* doc, TimelineEvent* clip, POINT poi
   return true;
 }
 
-// Whether the clipboard clip has room at the time on the track (or fits between an adjacent
-// pair). The room test belongs to the placing code; until it is there no paste starts.
-int PasteRoomAt(CTLEView*, char, int, std::int32_t) { return 0; }
-
 bool PastePress(CTLEView* view, CTestDoc* doc, const PressGeometry& g, POINT point) {
   if (!Inside(g.area, point)) return true;
   const TimelineEvent* head = TrackHeaderAt(view, point);
@@ -412,7 +409,9 @@ bool PastePress(CTLEView* view, CTestDoc* doc, const PressGeometry& g, POINT poi
   char kind = 0;
   int number = 0;
   if (TrackAtY(view, point.y - g.tracksTop, &kind, &number) == 0) return true;
-  if (PasteRoomAt(view, kind, number, TimeAtX(doc, point.x)) == 0) return true;
+  TimelineEvent* first = nullptr;
+  TimelineEvent* second = nullptr;
+  if (FindClipRoom(kind, number, TimeAtX(doc, point.x), &first, &second, view) == kRoomRefused) return true;
   SetViewCursor(view, kPasteCursor);
   view->drags.PastePlaceDrag = 1;
   return true;

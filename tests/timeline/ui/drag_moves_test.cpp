@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/clip_operations.h"
 #include "model/time_code.h"
 #include "platform/framework/messages.h"
 #include "tests/timeline/ui/press_fixture.h"
@@ -64,6 +65,31 @@ TEST_F(DragMoveTest, FeedbackMovedAwayAndBackLeavesTheViewAsItWas) {
     user.MouseRelease(view, POINT{r.a, r.press.y});
     Repaint(view);
   }
+}
+
+TEST_F(DragMoveTest, ThePasteOutlineFollowsThePointerWhereTheClipboardClipFits) {
+  TimelineEvent* copy = nullptr;
+  ASSERT_EQ(CopyClipEvent(still, &copy), 1);
+  ClipEndOf(copy)->time = copy->time + 1000;  // 40 pixels
+  doc->clipboardClip = copy;
+  view->tools.PasteTool = 1;
+  view->drag.FirstFeedback = 1;
+  const int v2 = RowMiddle(3);
+  const QImage before = Backing();
+  Move(POINT{450, v2}, 0);
+  EXPECT_EQ(GetCursor(), view->Cursor(168));
+  const SmallRect& r = view->drag.DragRect;
+  EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}),
+            (std::vector<int>{450, TrackTop(3) + 2, 490, TrackTop(3) + RowHeight(doc) - 1}));
+  const QImage atA = Backing();
+  EXPECT_NE(atA, before);
+  Move(POINT{470, v2}, 0);
+  Move(POINT{450, v2}, 0);
+  EXPECT_EQ(Backing(), atA);
+  // Over a clip there is no room: the outline goes.
+  Move(POINT{350, v2}, 0);
+  EXPECT_EQ(r.right, r.left);
+  EXPECT_EQ(Backing(), before);
 }
 
 TEST_F(DragMoveTest, AGapDraggedLeftStopsWhereTheNearestClipMeetsTheOneBeforeIt) {

@@ -141,7 +141,11 @@ TEST_F(MousePressTest, EachRegionAndToolStartsItsDrag) {
       {"clip index on the ruler", {400, 40}, &TimelineTools::ClipIndexTool, word(DragWord::ClipIndexPlace), 315,
        Sel::Keep, nullptr, nullptr},
       {"clip index on a bar", {300, 10}, &TimelineTools::ClipIndexTool, kNone, 0, Sel::Keep, nullptr, nullptr},
+      {"paste on room", {480, v2}, &TimelineTools::PasteTool, word(DragWord::PastePlace), 168, Sel::Keep, nullptr,
+       nullptr},
       {"paste on a clip", {350, v2}, &TimelineTools::PasteTool, kNone, 0, Sel::Keep, nullptr, nullptr},
+      {"paste on a track of another kind", {480, a1}, &TimelineTools::PasteTool, kNone, 0, Sel::Keep, nullptr,
+       nullptr},
       {"plain press on the still", {350, v2}, nullptr, word(DragWord::ClipMove), 0, Sel::Alone, still,
        [&](const TimelineDragData& d) {
          EXPECT_EQ(rect(d.DragRect), rect(doc->selection->rect));
@@ -186,6 +190,11 @@ TEST_F(MousePressTest, EachRegionAndToolStartsItsDrag) {
       {"intermediate movie on empty audio space", {760, a1}, &TimelineTools::IntermediateMovieTool, kNone, 0,
        Sel::Empty, nullptr, nullptr},
   };
+  // A 1-second still on the clipboard: it fits between the two stills of V2.
+  TimelineEvent* copy = nullptr;
+  ASSERT_EQ(CopyClipEvent(still, &copy), 1);
+  ClipEndOf(copy)->time = copy->time + 1000;
+  doc->clipboardClip = copy;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     Reset();
