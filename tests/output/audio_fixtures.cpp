@@ -94,6 +94,28 @@ bool InChildWithFileLimit(long limit, const std::function<bool()>& body) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool InFreshProcessWithFileLimit(long limit, const std::function<bool()>& body) {
+  constexpr const char* kChildMark = "QNWIN_FILE_LIMIT_CHILD";
+  if (std::getenv(kChildMark) != nullptr) return body();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return false;
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    // Only async-signal-safe calls until the exec.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::setenv(kChildMark, "1", 1);
+    char* const args[] = {const_cast<char*>("child"), const_cast<char*>(filter.c_str()), nullptr};
+    ::execv("/proc/self/exe", args);
+    std::_Exit(127);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 int CompileToWav(TimelineEvent* list, const std::string& path, int bits, int channels, DWORD rate, LONG start,
                  LONG end, AudioPassHost& host) {
   WavOutput wav;

@@ -53,6 +53,11 @@ class TestAudioHost : public AudioPassHost {
 // Runs body in a child process whose files may grow to at most `limit` bytes (SIGXFSZ ignored, so
 // a write past it fails as on a full disk); true when body returned true there.
 bool InChildWithFileLimit(long limit, const std::function<bool()>& body);
+// The same in a new process: the running test is started again by this test binary under the
+// limit, and there the body runs (its result is the child's test result). Use it where the body
+// needs threads that a forked child would not have. True in the parent when the child passed; in
+// the child, body's result.
+bool InFreshProcessWithFileLimit(long limit, const std::function<bool()>& body);
 
 // Runs the pass over [start, end) into a WAV file at path; the pass's result.
 int CompileToWav(TimelineEvent* list, const std::string& path, int bits, int channels, DWORD rate, LONG start,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,31 @@ TEST_F(FileOutputsTest, EscapeDuringAnAnimation) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// ESC during a WAV output ends the compile as a success with a complete file of what was mixed.
+TEST_F(FileOutputsTest, EscapeDuringAWavOutputKeepsAWholeFile) {
+  AddAudioClip(doc.eventList, 2, 0, 4000,
+               WriteTestWav(dir, "dc.wav", 11025, 8, 1, std::vector<int>(11025 * 4, 200)), 0, 4000);
+  app->makeMovie.ABitsPerSample = 8;
+  app->makeMovie.AChannels = 1;
+  app->makeMovie.ASamplePerSec = 11025;
+  const std::string out = dir.file("stopped.wav");
+  ASSERT_EQ(Compile(0, 4000, out, kOutputWav, [](ScriptedUser& u) { u.KeyAtPump(5, VK_ESCAPE); }), 1);
+  const std::string bytes = FileBytes(out);
+  ASSERT_GT(bytes.size(), 44u);
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<BYTE>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<BYTE>(bytes[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<BYTE>(bytes[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<BYTE>(bytes[at + 3])) << 24;
+  };
+  EXPECT_EQ(le32(4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  EXPECT_EQ(le32(40), bytes.size() - 44);
+  EXPECT_LT(bytes.size() - 44, AudioRangeBytes(8, 1, 11025, doc.timeBase, 0, 4000)) << "stopped early";
+  EXPECT_EQ(bytes.substr(44), std::string(bytes.size() - 44, '\xC8')) << "the clip's samples";
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(FileOutputsTest, WavOutput) {
   app->makeMovie.ABitsPerSample = 16;
   app->makeMovie.AChannels = 2;
@@ -399,10 +425,12 @@ TEST_F(FileOutputsTest, AFullDiskFailsTheOutputAndLeavesNothing) {
     const char* name;
     const char* text;
   };
-  for (const Case& c : {Case{kOutputWav, "full.wav", "Error writing frames!"}}) {
+  for (const Case& c : {Case{kOutputWav, "full.wav", "Error writing frames!"},
+                        Case{kOutputAnimation, "full.flc", "Error writing frames. You may have run out of disk space!"}}) {
     SCOPED_TRACE(c.name);
     const std::string out = dir.file(c.name);
-    EXPECT_TRUE(InChildWithFileLimit(20000, [&] {
+    // A new process: the animation's palette step uses Qt's worker threads, which a fork lacks.
+    EXPECT_TRUE(InFreshProcessWithFileLimit(20000, [&] {
       const int result = Compile(0, 2000, out, c.kind, [&](ScriptedUser& u) { u.ExpectBox(c.text); });
       return result == -1 && boxes.size() == 1 && !std::filesystem::exists(out) && Leftovers().empty();
     }));
