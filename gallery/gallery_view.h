@@ -157,6 +157,8 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   void EditClip();
   // The gallery's texts and thumbnail size through the Edit Gallery Information dialog.
   void EditGallery();
+  // Adds files through the Collect dialog (also the frame's caption button).
+  void Collect();
 
  private:
   void MapGalleryCommands();

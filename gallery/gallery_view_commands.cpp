@@ -1,6 +1,8 @@
 // The gallery window's commands with their enabling rules: the display modes, the thumbnail
 // sizes, the sorts, the texts of a clip and of the gallery, deleting and splitting off clips and
 // the conversion into a timeline.
+#include "gallery/collect_dlg.h"
+#include "gallery/gallery_add.h"
 #include "gallery/gallery_caption.h"
 #include "gallery/gallery_convert.h"
 #include "gallery/gallery_file.h"
@@ -39,6 +41,7 @@ constexpr UINT kCmdGalleryInformation = 32803;
 constexpr UINT kCmdDeleteClip = 32789;
 constexpr UINT kCmdEditGallery = 32907;
 constexpr UINT kCmdSplitGallery = 33081;
+constexpr UINT kCmdCollect = 33038;
 constexpr UINT kDeleteKey = 46;
 constexpr UINT kGalleryDescriptionFailedString = 61262;
 constexpr UINT kGalleryTitleFailedString = 61263;
@@ -106,6 +109,8 @@ void CGalleryView::MapGalleryCommands() {
   });
   MapCommand(kCmdDeleteClip, [this] { DeleteSelectedClips(this); });
   MapUpdateCommandUI(kCmdDeleteClip, [this](CCmdUI* ui) { ui->Enable(anchor != -1 && IsWritable()); });
+  MapCommand(kCmdCollect, [this] { Collect(); });
+  MapUpdateCommandUI(kCmdCollect, [this](CCmdUI* ui) { ui->Enable(IsWritable()); });
   MapCommand(kCmdEditGallery, [this] { EditGallery(); });
   MapUpdateCommandUI(kCmdEditGallery, [this](CCmdUI* ui) { ui->Enable(IsWritable()); });
   MapCommand(kCmdSplitGallery, [this] { SplitGallery(this); });
@@ -229,5 +234,29 @@ void CGalleryView::EditGallery() {
   if (auto* frame = dynamic_cast<CGalFrame*>(GetParentFrame())) {
     frame->SetWindowText(GalleryCaption(title));
     frame->OnNcPaint();
+  }
+}
+
+void CGalleryView::Collect() {
+  CTestDoc* doc = GetGalleryDocument();
+  if (doc == nullptr || !IsWritable()) return;
+  CCollectFileDlg dialog(this, this);
+  dialog.m_nFilterIndex = collectFilter;
+  dialog.fileType = static_cast<WORD>(collectFilter);
+  dialog.imageSwitch = static_cast<WORD>(collectOptions[0]);
+  dialog.DoModal();
+  if (dialog.filesAdded != 1) return;
+  collectFilter = static_cast<std::int16_t>(dialog.fileType);
+  collectOptions[0] = static_cast<std::int16_t>(dialog.imageSwitch);
+  OnUpdate(nullptr, 0, nullptr);
+  if (IsCreated()) {
+    int low = 0, high = 0;
+    GetScrollRange(SB_VERT, &low, &high);
+    ScrollToPosition(POINT{0, high});
+  }
+  MarkUntitledGalleryModified(doc);
+  if (IsCreated()) {
+    Invalidate(TRUE);
+    UpdateWindow();
   }
 }

@@ -116,6 +116,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fi
       filters_(ParseFileFilter(filter != nullptr ? filter : "")) {}
 
 int CFileDialog::GetInitialFilter() const {
+  if (m_nFilterIndex >= 1 && m_nFilterIndex <= static_cast<int>(filters_.size())) return m_nFilterIndex - 1;
   const int i = FilterIndexForName(filters_, initialName_);
   return i >= 0 ? i : 0;
 }
@@ -218,10 +219,13 @@ void CFileDialog::ShowFolder(const std::string& folder) {
   if (folder.empty()) return;
   shownFolder_ = Full(folder);
   selected_.clear();
+  OnSelectionChanged();
 }
 
 void CFileDialog::ShowFilter(int index) {
   if (index >= 0 && index < static_cast<int>(filters_.size())) shownFilter_ = index;
+  // The list shows other files: what may be added changes.
+  OnSelectionChanged();
 }
 
 std::vector<std::string> CFileDialog::GetFileListEntries() const {

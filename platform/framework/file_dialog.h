@@ -71,7 +71,8 @@ class CFileDialog : public CDialog {
   const std::string& GetDefExt() const { return defExt_; }
   const std::string& GetInitialName() const { return initialName_; }
   const std::string& GetInitialDir() const { return initialDir_; }
-  // The filter that shows first (0-based).
+  // The filter that shows first (0-based): m_nFilterIndex when it names one, else the one the
+  // initial name chooses.
   int GetInitialFilter() const;
   // Whether the dialog chooses a folder only (its template hides the file name field).
   bool ChoosesFolder() const { return choosesFolder_; }
@@ -80,6 +81,8 @@ class CFileDialog : public CDialog {
   std::string m_title;
   DWORD m_flags = 0;
   UINT m_templateId = 0;
+  // The filter to show first, counted from 1 (0: none chosen).
+  int m_nFilterIndex = 0;
 
   // OFN_ALLOWMULTISELECT: the paths confirmed (GetPathName is the first).
   const std::vector<std::string>& GetPathNames() const { return paths_; }
@@ -110,7 +113,8 @@ class CFileDialog : public CDialog {
  protected:
   // A file of the list was selected: its full path.
   virtual void OnFileSelected(const std::string& /*path*/) {}
-  // The list's selection changed (GetSelectedFiles has it).
+  // The list's selection changed (GetSelectedFiles has it), also when another folder or filter
+  // emptied it.
   virtual void OnSelectionChanged() {}
   // Accepts the confirmed path (unless a handler ended the dialog already).
   void OnOK() override;
