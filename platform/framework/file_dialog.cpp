@@ -224,8 +224,6 @@ void CFileDialog::ShowFolder(const std::string& folder) {
 
 void CFileDialog::ShowFilter(int index) {
   if (index >= 0 && index < static_cast<int>(filters_.size())) shownFilter_ = index;
-  // The list shows other files: what may be added changes.
-  OnSelectionChanged();
 }
 
 std::vector<std::string> CFileDialog::GetFileListEntries() const {

@@ -113,8 +113,7 @@ class CFileDialog : public CDialog {
  protected:
   // A file of the list was selected: its full path.
   virtual void OnFileSelected(const std::string& /*path*/) {}
-  // The list's selection changed (GetSelectedFiles has it), also when another folder or filter
-  // emptied it.
+  // The list's selection changed (GetSelectedFiles has it), also when another folder emptied it.
   virtual void OnSelectionChanged() {}
   // Accepts the confirmed path (unless a handler ended the dialog already).
   void OnOK() override;
