@@ -29,6 +29,7 @@ extern const char kCollectFilter[];
 
 // A detected image sequence: its header and its first file.
 struct CImageSeqItem {
+  std::uint16_t alignment = 0;  // puts the header's bitmap information on a 4-byte boundary
   ImageSequenceHeader header;
   std::string path;
 };
