@@ -173,32 +173,8 @@ bool ReadThumbnail(TleCursor& in, void** out) {
 void MakeThumbnailFromImage(TimelineEvent* clip) {
   const IMGHANDLE image = ImgLoad(clip->fileInfo.path);
   if (image < 0) return;
-  WORD bits = 0;
-  LONG width = 0;
-  LONG height = 0;
-  ImgGetInfo(image, &width, &height, &bits);
-  bool ok = bits == 24 || ImgPromoteTo24(image) >= 0;
-  if (ok && (width != kThumbnailWidth || height != kThumbnailHeight)) {
-    ok = ImgResize(image, kThumbnailWidth, kThumbnailHeight) >= 0;
-  }
-  const HGLOBAL dib = ok ? ImgGetDib(image, &width, &height, &bits) : 0;
+  clip->firstThumbnail = MakeThumbnailBlock(image);
   ImgFree(image);
-  if (dib == 0) return;
-  {
-    GlobalLockGuard source(dib);
-    if (source && bits == 24 && width == kThumbnailWidth && height == kThumbnailHeight &&
-        GlobalSize(dib) >= kThumbnailBytes) {
-      const HGLOBAL h = GlobalAlloc(GHND, kThumbnailBytes);
-      void* p = h != 0 ? GlobalLock(h) : nullptr;
-      if (p != nullptr) {
-        std::memcpy(p, source.get(), kThumbnailBytes);
-        clip->firstThumbnail = p;
-      } else if (h != 0) {
-        GlobalFree(h);
-      }
-    }
-  }
-  GlobalFree(dib);
 }
 
 void FreeLoadedClip(TimelineEvent* clip) { FreeClipEvents(clip); }
@@ -486,4 +462,33 @@ int LoadTrack(TleCursor& in, CTestDoc* doc, TimelineEvent* head, TimelineLoader&
     if (!in.Match("Clip End\r\n")) return fail();
     if (!in.Match("Clip Begin")) return 1;
   }
+}
+
+void* MakeThumbnailBlock(IMGHANDLE image) {
+  WORD bits = 0;
+  LONG width = 0;
+  LONG height = 0;
+  ImgGetInfo(image, &width, &height, &bits);
+  bool ok = bits == 24 || ImgPromoteTo24(image) >= 0;
+  if (ok && (width != kThumbnailWidth || height != kThumbnailHeight)) {
+    ok = ImgResize(image, kThumbnailWidth, kThumbnailHeight) >= 0;
+  }
+  const HGLOBAL dib = ok ? ImgGetDib(image, &width, &height, &bits) : 0;
+  if (dib == 0) return nullptr;
+  void* result = nullptr;
+  {
+    GlobalLockGuard source(dib);
+    if (source && bits == 24 && width == kThumbnailWidth && height == kThumbnailHeight &&
+        GlobalSize(dib) >= kThumbnailBytes) {
+      const HGLOBAL h = GlobalAlloc(GHND, kThumbnailBytes);
+      result = h != 0 ? GlobalLock(h) : nullptr;
+      if (result != nullptr) {
+        std::memcpy(result, source.get(), kThumbnailBytes);
+      } else if (h != 0) {
+        GlobalFree(h);
+      }
+    }
+  }
+  GlobalFree(dib);
+  return result;
 }

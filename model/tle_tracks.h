@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/tle_encoding.h"
+#include "platform/imagelib/imagelib.h"
 
 class CTestDoc;
 class TimelineLoader;
@@ -16,6 +17,9 @@ constexpr std::size_t kThumbnailBytes = 8140;
 constexpr int kThumbnailWidth = 60;
 constexpr int kThumbnailHeight = 45;
 constexpr std::size_t kThumbnailPixelBytes = 8100;
+// A new locked block holding the image's miniature (the image promoted to 24 bits and resized
+// to 60 x 45 as needed), or nullptr.
+void* MakeThumbnailBlock(IMGHANDLE image);
 
 // The marker file beside the program that makes the reader build miniatures of still images.
 constexpr const char* kImageIconMarker = "imgicon.brl";

@@ -290,36 +290,6 @@ std::string GalleryPathOf(const GalleryEntry* entry) {
   return node != nullptr ? node->galleryPath : std::string();
 }
 
-// A new locked block holding the 24-bit 60 x 45 miniature of the image, or nullptr.
-void* ThumbnailFromImage(IMGHANDLE image) {
-  WORD bits = 0;
-  LONG width = 0;
-  LONG height = 0;
-  ImgGetInfo(image, &width, &height, &bits);
-  bool ok = bits == 24 || ImgPromoteTo24(image) >= 0;
-  if (ok && (width != kThumbnailWidth || height != kThumbnailHeight)) {
-    ok = ImgResize(image, kThumbnailWidth, kThumbnailHeight) >= 0;
-  }
-  const HGLOBAL dib = ok ? ImgGetDib(image, &width, &height, &bits) : 0;
-  if (dib == 0) return nullptr;
-  void* result = nullptr;
-  {
-    GlobalLockGuard source(dib);
-    if (source && bits == 24 && width == kThumbnailWidth && height == kThumbnailHeight &&
-        GlobalSize(dib) >= kThumbnailBytes) {
-      const HGLOBAL h = GlobalAlloc(GHND, kThumbnailBytes);
-      result = h != 0 ? GlobalLock(h) : nullptr;
-      if (result != nullptr) {
-        std::memcpy(result, source.get(), kThumbnailBytes);
-      } else if (h != 0) {
-        GlobalFree(h);
-      }
-    }
-  }
-  GlobalFree(dib);
-  return result;
-}
-
 // Whether the bytes are already the timeline's miniature: a 24-bit 60 x 45 bitmap of 8140 bytes.
 bool IsTimelineThumbnail(const std::vector<unsigned char>& bytes) {
   if (bytes.size() != kThumbnailBytes) return false;
@@ -357,7 +327,7 @@ void* ReadGalleryStillThumbnail(const GalleryEntry* entry) {
   }
   const IMGHANDLE image = ImgFromDib(bytes.data(), bytes.size());
   if (image < 0) return nullptr;
-  void* block = ThumbnailFromImage(image);
+  void* block = MakeThumbnailBlock(image);
   ImgFree(image);
   return block;
 }
