@@ -14,6 +14,7 @@
 #include "model/movie_ranges.h"
 #include "model/selected_clip.h"
 #include "model/text_block.h"
+#include "platform/framework/messages.h"
 #include "platform/maker/effect_records.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/string_table.h"
@@ -26,6 +27,7 @@
 #include "timeline/draw/transitions.h"
 #include "timeline/draw/undo_state.h"
 #include "timeline/draw/view_hooks.h"
+#include "timeline/ui/insert_clip_options_dlg.h"
 
 namespace {
 
@@ -745,6 +747,39 @@ TEST_F(PlacingTest, AGalleryStillsMiniatureIsReadFromItsSlotInTheTimelinesForm) 
   ASSERT_NE(placed->firstThumbnail, nullptr);
   EXPECT_EQ(std::memcmp(placed->firstThumbnail, own.data(), 8140), 0);
   entry.previous = nullptr;
+}
+
+TEST_F(PlacingTest, APasteAcrossThePairAsksTheInsertClipOptionsQuestion) {
+  InstallInsertClipOptionsHook();
+  ScriptedUser user;
+  bool speedEnabled = true;
+  std::string caption;
+  user.OnDialog(kInsertClipOptionsTemplate, [&](CDialog& dlg) {
+    // 1500 ms of source in the gap of 500 would need 300 %.
+    speedEnabled = dlg.GetDlgItem(415)->IsWindowEnabled() != FALSE;
+    caption = dlg.GetWindowText();
+    dlg.CheckRadioButton(162, 419, 163);
+    dlg.SendMessage(WM_COMMAND, MakeCommandParam(163, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.GetDlgItem(163)));
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  ArmDrop(kPaste);
+  ASSERT_EQ(PasteClipAtTime(view, kRoomBetweenPair, 1, kTrackVideo, 2600, p), 1);
+  EXPECT_FALSE(speedEnabled);
+  EXPECT_EQ(caption, "Paste Clip Option");
+  TimelineEvent* pasted = nullptr;
+  ASSERT_EQ(FindEvent(doc->eventList, 3000, kEventClipStart, kTrackVideo, 1, &pasted), 1);
+  EXPECT_EQ(SpanOf(pasted), (Span{3000, 3500})) << "Trim Out Point";
+  EXPECT_EQ(pasted->playOut, 1050);
+
+  // Cancel places nothing.
+  ASSERT_EQ(SaveUndoState(-1, view), 1);
+  const std::vector<EventPicture> before = Picture(doc->eventList);
+  user.OnDialog(kInsertClipOptionsTemplate, [](CDialog& dlg) { dlg.SendMessage(WM_COMMAND, IDCANCEL, 0); });
+  ArmDrop(kPaste);
+  view->drag.ClipBefore = pasted;
+  view->drag.ClipAfter = q;
+  EXPECT_EQ(PasteClipAtTime(view, kRoomBetweenPair, 1, kTrackVideo, 3200), 0);
+  EXPECT_EQ(Picture(doc->eventList), before);
 }
 
 }  // namespace
