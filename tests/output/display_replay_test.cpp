@@ -61,7 +61,7 @@ class DisplayReplayTest : public CompileTest {
   // Runs the replay over a play list of the entries (an unfilled one is added at the end) in a
   // compile dialog; the time code shown last.
   int Replay(const std::vector<PlayEntry>& entries, unsigned escapeAt, std::string* lastTimeCode,
-             const char* box = nullptr) {
+             const char* box = nullptr, COLORREF* shown = nullptr) {
     CMakeMovieDlg::SetCompile([&](CMakeMovieDlg& dlg) {
       NormalCompile c(dlg);
       dlg.CompileFps = 5;
@@ -73,6 +73,8 @@ class DisplayReplayTest : public CompileTest {
       *tail = new PlayEntry;
       const int result = RunDisplayOnlyReplay(c);
       *lastTimeCode = dlg.GetDlgItemText(kTimeCodeControl);
+      // The middle of the preview area: what the replay showed last.
+      if (shown != nullptr && dlg.PaintDC != nullptr) *shown = dlg.PaintDC->GetPixel(c.previewX + 80, 80);
       c.ReleaseAll();
       return result;
     });
@@ -91,6 +93,25 @@ TEST_F(DisplayReplayTest, LoopsOverTheListUntilEscape) {
                    &last),
             1);
   EXPECT_EQ(last, "00:00:00:01");
+}
+
+// The entries are shown in list order: a frame of an animation, another of the same open source,
+// a black one, then the first again.
+TEST_F(DisplayReplayTest, ShowsTheEntriesInTheirOrder) {
+  const std::string flc = ThreeFrameFlc(dir.file("three.flc"));
+  const std::vector<PlayEntry> entries = {PlayEntry{nullptr, flc, 1, 0}, PlayEntry{nullptr, "", 0, 2},
+                                          PlayEntry{nullptr, "", 1, 0}};
+  struct Case {
+    unsigned escapeAt;
+    COLORREF colour;
+  };
+  for (const Case& c : {Case{2, RGB(40, 0, 0)}, Case{3, RGB(120, 0, 0)}, Case{4, RGB(0, 0, 0)}, Case{5, RGB(40, 0, 0)}}) {
+    SCOPED_TRACE(c.escapeAt);
+    std::string last;
+    COLORREF shown = RGB(1, 2, 3);
+    EXPECT_EQ(Replay(entries, c.escapeAt, &last, nullptr, &shown), 1);
+    EXPECT_EQ(shown, c.colour);
+  }
 }
 
 TEST_F(DisplayReplayTest, SourcesThatCannotBeShown) {
