@@ -8,6 +8,7 @@
 #include "model/app_state.h"
 #include "model/event_store.h"
 #include "model/gallery_drag.h"
+#include "model/gallery_entry.h"
 #include "model/media_types.h"
 #include "model/time_code.h"
 #include "model/timeline_event.h"
@@ -19,12 +20,15 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/win/message_box.h"
+#include "platform/win/paths.h"
 #include "timeline/draw/drag_feedback.h"
 #include "timeline/draw/envelope_geometry.h"
 #include "timeline/draw/hit_tests.h"
 #include "timeline/draw/place_clip.h"
+#include "timeline/draw/selection_entries.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
+#include "timeline/draw/track_operations.h"
 #include "timeline/draw/view_hooks.h"
 #include "timeline/ui/time_tips.h"
 
@@ -395,6 +399,11 @@ void DragVolumePoint(CTLEView* view, POINT point) {
   DrawTimeTip(view, text, POINT{d.GrabOffset[0], d.GrabOffset[1]}, 1);
 }
 
+bool GalleryDragInProgress() {
+  const GalleryDragSource* source = CurrentGalleryDragSource();
+  return source != nullptr && source->IsDragArmed();
+}
+
 // ---- moving times with the pointer ----
 
 bool FrameScale(const CTestDoc* doc) { return doc->timeScale <= kLastFrameScale; }
@@ -759,9 +768,38 @@ void ApplySnap(CTLEView* view, CTestDoc* doc, int pixels, std::int32_t time) {
 
 // After a clip move: snapping to edges and index marks, then whether the moved clips would
 // overlap or span an adjacent pair where they are, with the cursor that tells it.
-void TestRoom(CTLEView* view, CTestDoc* doc, int direction) {
+bool TestRoom(CTLEView* view, CTestDoc* doc, int direction) {
   TimelineDragData& d = view->drag;
   if (doc->selectedCount >= 1) {
+    // A clip from a gallery is not in the list yet: a temporary clip of the dropped span stands
+    // for it while the room is tested.
+    TimelineEvent* dropped = nullptr;
+    if (GalleryDragInProgress()) {
+      if (FindTrackHead(doc->eventList, d.TargetTrackNumber) == nullptr) {
+        AfxMessageBox("wrong in OnMouse 5", MB_OK);
+        return false;
+      }
+      TimelineEvent* droppedEnd = nullptr;
+      if (NewEvent(nullptr, nullptr, &dropped) == 0) return true;
+      if (NewTrackEvent(dropped, &droppedEnd) == 0) {
+        FreeEvent(dropped);
+        return true;
+      }
+      dropped->kind = kEventClipStart;
+      dropped->time = d.DragEarliest;
+      dropped->trackType = d.TargetTrackKind;
+      dropped->trackNumber = static_cast<std::int8_t>(d.TargetTrackNumber);
+      droppedEnd->kind = kEventClipEnd;
+      droppedEnd->time = d.DragLatest;
+      droppedEnd->trackType = d.TargetTrackKind;
+      droppedEnd->trackNumber = dropped->trackNumber;
+      InvalidateSelectionMarks(view);
+      doc->ClearSelection();
+      if (SelectedClip* entry = NewSelectedClip(dropped)) {
+        entry->markState = 0;
+        doc->AddSelectedClip(entry);
+      }
+    }
     d.SnapApplied = 0;
     int pixels = 0;
     std::int32_t time = 0;
@@ -796,6 +834,11 @@ void TestRoom(CTLEView* view, CTestDoc* doc, int direction) {
         d.MoveOverlaps = 1;
       }
     }
+    if (dropped != nullptr) {
+      doc->ClearSelection();
+      FreeClipEvents(dropped);
+      doc->selectedCount = 1;
+    }
   }
   DrawDragOutline(view);
   if (d.SpansAdjacent != 0) {
@@ -805,11 +848,84 @@ void TestRoom(CTLEView* view, CTestDoc* doc, int direction) {
   } else if (doc->selectedCount == 1) {
     SetViewCursor(view, kMoveCursor);
   }
+  return true;
 }
 
-bool GalleryDragInProgress() {
+// The length in ms of a gallery clip by its file's kind, from its header; 1000 for anything
+// else or a header without a usable divisor.
+std::int32_t GalleryClipLengthMs(const GalleryEntry* entry) {
+  constexpr std::int32_t kDefault = 1000;
+  std::string path;
+  if (GetEntryPath(entry, &path) == 0) return kDefault;
+  const std::string ext = PathExtension(path);
+  std::int64_t ms = kDefault;
+  if (IsVideoFile(ext)) {
+    if (entry->mediaHeaderSize != sizeof(VideoFileHeader)) return kDefault;
+    const auto* h = static_cast<const VideoFileHeader*>(entry->mediaHeader);
+    if (h->video.rate == 0) return kDefault;
+    ms = static_cast<std::int64_t>(static_cast<double>(h->video.length) * h->video.scale / h->video.rate * 1000);
+  } else if (IsAudioFile(ext)) {
+    if (entry->mediaHeaderSize != sizeof(WaveFileHeader)) return kDefault;
+    const auto* h = static_cast<const WaveFileHeader*>(entry->mediaHeader);
+    if (h->format.nAvgBytesPerSec == 0) return kDefault;
+    ms = static_cast<std::int64_t>(static_cast<double>(h->dataSize) / h->format.nAvgBytesPerSec * 1000);
+  } else if (entry->mediaHeaderSize == sizeof(ImageSequenceHeader)) {
+    const auto* h = static_cast<const ImageSequenceHeader*>(entry->mediaHeader);
+    if (h->framesPerSecond == 0) return kDefault;
+    ms = static_cast<std::int64_t>(static_cast<double>(h->frameCount) / h->framesPerSecond * 1000);
+  }
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, INT32_MAX));
+}
+
+// A clip dragged in from a gallery becomes a clip move on the first visible track of its kind.
+// False when the move must end (a track that should exist is missing).
+bool EnterGalleryDrop(CTLEView* view, CTestDoc* doc, POINT point) {
   const GalleryDragSource* source = CurrentGalleryDragSource();
-  return source != nullptr && source->IsDragArmed();
+  const GalleryEntry* entry = source != nullptr ? source->DraggedClip() : nullptr;
+  if (entry == nullptr) return true;
+  TimelineDragData& d = view->drag;
+  view->SetCapture();
+  view->drags.GalleryDrop = 1;
+  doc->selectedCount = 1;
+  std::int32_t t = std::max<std::int32_t>(0, static_cast<std::int32_t>(doc->XToTime(point.x + doc->scrollOffset)));
+  LONG dropX = point.x;
+  if (FrameScale(doc) && doc->ticksPerUnit != 0) {
+    const double tickMs = doc->UnitLengthMs() / doc->ticksPerUnit;
+    const double tickPx = static_cast<double>(doc->unitWidth) / doc->ticksPerUnit;
+    const auto tick = static_cast<std::int64_t>(std::floor(t / tickMs + 0.5));
+    t = static_cast<std::int32_t>(tick * tickMs);
+    dropX = static_cast<LONG>(TrackAreaLeft(doc) - doc->scrollOffset + tick * tickPx);
+  }
+  const std::int32_t length = GalleryClipLengthMs(entry);
+  d.DropLength = length;
+  d.DragEarliest = t;
+  d.DragLatest = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(t) + length, INT32_MAX));
+  view->drags.ClipMoveDrag = 1;
+  const char kind = entry->mediaType == 301 || entry->mediaType == 302 ? kTrackAudio : kTrackVideo;
+  d.TargetTrackKind = kind;
+  d.TargetTrackNumber = static_cast<std::int16_t>(FirstVisibleTrackOfType(kind, view));
+  RECT client;
+  view->GetClientRect(&client);
+  const LONG top = TrackYOffset(doc, d.TargetTrackNumber - 1) + TrackAreaTop(doc) - view->vPixelOffset;
+  if (d.TargetTrackNumber == 0 || top < client.top || top >= client.bottom) {
+    view->drags.ClipMoveDrag = 0;
+    return true;
+  }
+  const TimelineEvent* head = FindTrackHead(doc->eventList, d.TargetTrackNumber);
+  d.DragRect.left = Word16(dropX);
+  d.DragRect.right = Word16(std::min<LONG>(dropX + TimeToPixels(doc, length), 32767));
+  d.DragRect.top = Word16(top);
+  d.DragRect.bottom = Word16(top + (RowHeight(doc) + 1) * (1 + (head != nullptr ? TrackSubRows(head) : 0)));
+  if (head == nullptr) {
+    AfxMessageBox("wrong in OnMouse 2", MB_OK);
+    return false;
+  }
+  d.GrabbedClipStart = d.DragEarliest;
+  d.GrabOffset[0] = 0;
+  d.GrabOffset[1] = Word16(top - point.y);
+  // The outline is drawn for the first time by this move.
+  d.FirstFeedback = 0;
+  return true;
 }
 
 // A clip dragged past the view's edges scrolls the view from its timer; back inside it stops.
@@ -929,6 +1045,8 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
   } else if (drags.IntermediateClipDrag != 0 && buttonDown) {
     SetViewCursor(this, kIntermediateCursor);
     DragIntermediateClip(this, doc, point);
+  } else if (GalleryDragInProgress() && drags.ClipMoveDrag == 0 && inTrackArea) {
+    if (!EnterGalleryDrop(this, doc, point)) return;
   } else if (drags.ClipMoveDrag == 0 && tools.RazorTool == 0 && tools.ClipIndexTool == 0 && !buttonDown &&
              VolumeLineHover(this, g, point)) {
     // the volume cursor is set
@@ -950,7 +1068,7 @@ void CTLEView::OnMouseMove(UINT flags, POINT point) {
     direction = point.x + drag.GrabOffset[0] < drag.DragRect.left ? -1 : 1;
     if (!MoveClips(this, doc, g, point)) return;
   }
-  if (buttonDown && drags.ClipMoveDrag != 0 && doc->dragOutside == 0) TestRoom(this, doc, direction);
+  if (buttonDown && drags.ClipMoveDrag != 0 && doc->dragOutside == 0 && !TestRoom(this, doc, direction)) return;
   UpdateAutoScroll(this, doc, g, point, buttonDown);
   CView::OnMouseMove(flags, point);
 }

@@ -6,19 +6,18 @@
 #include <string>
 
 #include "model/clip_operations.h"
+#include "model/gallery_drag.h"
+#include "model/gallery_entry.h"
 #include "model/time_code.h"
 #include "platform/framework/messages.h"
+#include "platform/win/global_memory.h"
 #include "tests/timeline/ui/press_fixture.h"
 #include "timeline/draw/envelope_geometry.h"
 #include "timeline/draw/view_hooks.h"
 
 namespace {
 
-class DragMoveTest : public PressFixture {
- protected:
-  void Move(POINT p, UINT keys = MK_LBUTTON) { user.MouseMove(view, p, keys); }
-  QImage Backing() const { return view->BackingImage()->copy(); }
-};
+class DragMoveTest : public PressFixture {};
 
 TEST_F(DragMoveTest, FeedbackMovedAwayAndBackLeavesTheViewAsItWas) {
   const int v1 = RowMiddle(1), v2 = RowMiddle(3);
@@ -277,6 +276,134 @@ TEST_F(DragMoveTest, ArmedToolsAndTheEditLineShowTheirCursorsUnderThePointer) {
       EXPECT_EQ(std::count(std::begin(view->cursors), std::end(view->cursors), GetCursor()), 0);
     }
   }
+}
+
+// A gallery window's drag as the timeline sees it: armed, with one dragged clip.
+class StubGalleryDrag : public GalleryDragSource {
+ public:
+  bool IsDragArmed() const override { return armed; }
+  void DisarmDrag() override { armed = false; }
+  GalleryEntry* DraggedClip() const override { return entry; }
+  UINT CopyCursorId() const override { return 0; }
+  bool armed = true;
+  GalleryEntry* entry = nullptr;
+};
+
+class GalleryDropTest : public PressFixture {
+ protected:
+  void SetUp() override {
+    PressFixture::SetUp();
+    SetCurrentGalleryDragSource(&source);
+    source.entry = &entry;
+    entry.kind = kGalleryClip;
+    entry.fileInfo = &file;
+  }
+  void TearDown() override {
+    SetCurrentGalleryDragSource(nullptr);
+    entry.fileInfo = nullptr;
+    entry.mediaHeader = nullptr;
+    PressFixture::TearDown();
+  }
+  void Entry(const std::string& name, std::int16_t mediaType, void* header, std::uint32_t size) {
+    file.path = dir.file(name);
+    entry.mediaType = mediaType;
+    entry.mediaHeader = header;
+    entry.mediaHeaderSize = size;
+  }
+  int EventCount() const {
+    int n = 0;
+    for (const TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) ++n;
+    return n;
+  }
+  StubGalleryDrag source;
+  GalleryEntry entry;
+  ClipFileInfo file;
+};
+
+TEST_F(GalleryDropTest, AClipFromAGalleryBecomesAMoveOnTheFirstTrackOfItsKind) {
+  VideoFileHeader video{};
+  video.video.scale = 1;
+  video.video.rate = 30;
+  video.video.length = 150;  // 5 s
+  WaveFileHeader wave{};
+  wave.format.nAvgBytesPerSec = 11025;
+  wave.dataSize = 11025 * 3;  // 3 s
+  VideoFileHeader noRate = video;
+  noRate.video.rate = 0;
+  struct Case {
+    const char* what;
+    const char* name;
+    std::int16_t type;
+    void* header;
+    std::uint32_t size;
+    int track;
+    std::int32_t length;
+  } cases[] = {
+      {"an AVI", "clip.avi", 101, &video, sizeof video, 1, 5000},
+      {"a WAV", "tone.wav", 301, &wave, sizeof wave, 4, 3000},
+      {"an AVI whose header has no rate", "clip.avi", 101, &noRate, sizeof noRate, 1, 1000},
+      {"a still", "still.bmp", 201, nullptr, 0, 1, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Entry(c.name, c.type, c.header, c.size);
+    const std::size_t blocks = memtest::LiveBlocks();
+    const int events = EventCount();
+    Move(POINT{430, RowMiddle(3)});
+    EXPECT_EQ(CWnd::GetCapture(), view);
+    EXPECT_EQ(view->drags.GalleryDrop, 1);
+    ASSERT_EQ(view->drags.ClipMoveDrag, 1);
+    const TimelineDragData& d = view->drag;
+    EXPECT_EQ(d.DropLength, c.length);
+    EXPECT_EQ((std::vector<int>{d.DragEarliest, d.DragLatest}), (std::vector<int>{9000, 9000 + c.length}));
+    EXPECT_EQ((std::vector<int>{d.TargetTrackNumber, d.TargetTrackKind}),
+              (std::vector<int>{c.track, c.track == 4 ? 'A' : 'V'}));
+    EXPECT_EQ(d.DragRect.left, 430);
+    EXPECT_EQ(d.DragRect.right, 430 + c.length * 40 / 1000);
+    EXPECT_EQ(d.DragRect.top, TrackTop(c.track));
+    EXPECT_EQ(d.GrabOffset[1], TrackTop(c.track) - RowMiddle(3));
+    EXPECT_EQ(doc->selectedCount, 1);
+    EXPECT_EQ(doc->selection, nullptr) << "the stand-in of the room test is gone";
+    EXPECT_EQ(memtest::LiveBlocks(), blocks);
+    EXPECT_EQ(EventCount(), events);
+    EXPECT_TRUE(CheckEventChains(doc->eventList));
+  }
+}
+
+TEST_F(GalleryDropTest, TheDroppedClipMovesWithThePointerAndTellsOverlaps) {
+  VideoFileHeader video{};
+  video.video.scale = 1;
+  video.video.rate = 30;
+  video.video.length = 60;  // 2 s, 80 pixels
+  Entry("clip.avi", 101, &video, sizeof video);
+  const int y = RowMiddle(1);
+  Move(POINT{300, y});
+  EXPECT_EQ(GetCursor(), view->Cursor(114));
+  const QImage atA = Backing();
+  const std::size_t blocks = memtest::LiveBlocks();
+  // Onto the AVI of V1 (x 550..710).
+  Move(POINT{500, y});
+  EXPECT_EQ(view->drag.DragRect.left, 500);
+  EXPECT_EQ(view->drag.DragEarliest, 10750);
+  EXPECT_EQ(view->drag.MoveOverlaps, 1);
+  EXPECT_EQ(GetCursor(), view->Cursor(170));
+  EXPECT_EQ(memtest::LiveBlocks(), blocks);
+  // Back where it came in, the view is as it was then.
+  Move(POINT{300, y});
+  EXPECT_EQ(view->drag.MoveOverlaps, 0);
+  EXPECT_EQ(view->drag.DragEarliest, 5750);
+  EXPECT_EQ(Backing(), atA);
+}
+
+TEST_F(GalleryDropTest, NothingStartsWithoutATrackOfTheKindOrOutsideTheTracks) {
+  VideoFileHeader video{};
+  Entry("clip.avi", 101, &video, sizeof video);
+  Move(POINT{430, 40});
+  EXPECT_EQ(view->drags.GalleryDrop, 0) << "the ruler is not the track area";
+  for (int track : {1, 3}) FindTrackHead(doc->eventList, track)->mediaType = 1;
+  Move(POINT{430, RowMiddle(4)});
+  EXPECT_EQ(view->drags.ClipMoveDrag, 0) << "both video tracks are locked";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/selected_clip.h"
 #include "model/timeline_event.h"
 #include "platform/framework/cursors.h"
+#include "platform/framework/messages.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/model/media_fixtures.h"
 #include "tests/support/scripted_user.h"
@@ -138,6 +139,9 @@ class PressFixture : public TimelineViewTest {
     SetCursor(nullptr);
   }
   void Press(POINT p, UINT keys = 0) { user.MousePress(view, p, keys); }
+  // A move with the button held unless told otherwise.
+  void Move(POINT p, UINT keys = MK_LBUTTON) { user.MouseMove(view, p, keys); }
+  QImage Backing() const { return view->BackingImage()->copy(); }
 
   TempDir dir;
   ScriptedUser user;
