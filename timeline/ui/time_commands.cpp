@@ -1,11 +1,11 @@
 #include "timeline/ui/time_commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "model/clip_operations.h"
 #include "model/event_store.h"
+#include "model/media_types.h"
 #include "model/preview_media.h"
 #include "model/selected_clip.h"
 #include "model/time_code.h"
@@ -14,6 +14,7 @@
 #include "platform/framework/menu.h"
 #include "platform/framework/messages.h"
 #include "platform/win/message_box.h"
+#include "platform/win/paths.h"
 #include "timeline/draw/clip_bitmaps.h"
 #include "timeline/draw/picture_rects.h"
 #include "timeline/draw/selection_entries.h"
@@ -104,15 +105,6 @@ bool OverlapsOnTrack(const TimelineEvent* clip, std::int32_t start, std::int32_t
   return false;
 }
 
-std::string LowerExtension(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot + 1);
-  for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return ext;
-}
-
 // What Trim Clip shows of a clip: its frame rate, the longest source time and whether it plays
 // a source (video, sequence, WAV) rather than a still.
 struct TrimSource {
@@ -123,9 +115,9 @@ struct TrimSource {
 
 TrimSource TrimSourceOf(const TimelineEvent* clip, const CTestDoc& doc) {
   TrimSource t{doc.timeBase, doc.duration, false};
-  const std::string ext = LowerExtension(clip->fileInfo.path);
+  const std::string ext = PathExtension(clip->fileInfo.path);
   // A header whose rate, scale or byte rate is 0 gives the time base and the whole duration.
-  if (ext == "avi" || ext == "flc" || ext == "fli") {
+  if (IsVideoFile(ext)) {
     t.media = true;
     const auto* h = MediaHeaderOf<VideoFileHeader>(clip);
     if (h != nullptr && h->video.rate != 0 && h->video.scale != 0) {
@@ -140,7 +132,7 @@ TrimSource TrimSourceOf(const TimelineEvent* clip, const CTestDoc& doc) {
       t.rate = h->framesPerSecond;
       t.limit = static_cast<std::int32_t>(static_cast<double>(h->frameCount) / h->framesPerSecond * 1000);
     }
-  } else if (ext == "wav") {
+  } else if (IsAudioFile(ext)) {
     t.media = true;
     const auto* h = MediaHeaderOf<WaveFileHeader>(clip);
     if (h != nullptr && h->format.nAvgBytesPerSec != 0 && h->riffSize >= 36) {

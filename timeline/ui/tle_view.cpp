@@ -27,6 +27,7 @@
 #include "timeline/ui/time_commands.h"
 #include "timeline/ui/track_commands.h"
 #include "timeline/ui/edit_commands.h"
+#include "timeline/ui/tool_commands.h"
 #include "timeline/ui/view_commands.h"
 
 namespace {
@@ -89,6 +90,7 @@ CTLEView::CTLEView() {
   MapTimeCommands(this);
   MapTrackCommands(this);
   MapEditCommands(this);
+  MapToolCommands(this);
 }
 
 CTLEView::~CTLEView() {
