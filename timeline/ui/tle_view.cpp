@@ -28,6 +28,7 @@
 #include "timeline/ui/track_commands.h"
 #include "timeline/ui/edit_commands.h"
 #include "timeline/ui/tool_commands.h"
+#include "timeline/ui/transition_commands.h"
 #include "timeline/ui/view_commands.h"
 
 namespace {
@@ -91,6 +92,7 @@ CTLEView::CTLEView() {
   MapTrackCommands(this);
   MapEditCommands(this);
   MapToolCommands(this);
+  MapTransitionCommands(this);
 }
 
 CTLEView::~CTLEView() {
