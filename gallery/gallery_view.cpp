@@ -28,6 +28,8 @@ CGalleryView::CGalleryView() {
   copyCursor = LoadCursor(125);
   dragArmed = 0;
   MapGalleryCommands();
+  MapPrintCommands();
+  MapSlideShowCommand();
 }
 
 CGalleryView::~CGalleryView() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/gdi/draw_dib.h"
 
 class CTestDoc;
+class CFullPlay;
 struct GalleryEntry;
 struct ImageSequenceHeader;
 struct ClipDescriptionTexts;
@@ -95,6 +97,13 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   // place in its picture area); empty for a thumbnail of size 0.
   RECT PreviewDrawRect(int index) const;
 
+  // Printing as contact sheets (gallery_print.cpp).
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
+  void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+  void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
+  void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+
   // What a timeline window reads of a drag.
   bool IsDragArmed() const override { return dragArmed != 0; }
   void DisarmDrag() override { dragArmed = 0; }
@@ -142,6 +151,20 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
   HDRAWDIB previewDrawDib = nullptr;
   LONG previewStart = 0;  // first frame of the previewed stream
   LONG previewEnd = 0;    // start + length
+  // The full-screen window of the slide show (slide_show.cpp), made hidden with the view.
+  std::shared_ptr<CFullPlay> fullPlay;
+  // Printing state of the current print job (gallery_print.cpp).
+  std::int16_t pageWidth = 0;
+  std::int16_t pageHeight = 0;
+  std::int16_t pageColumns = 0;
+  std::int16_t pageRows = 0;
+  std::int16_t printCellWidth = 400;
+  std::int16_t printCellHeight = 400;
+  std::int16_t printHGap = 160;
+  std::int16_t printVGap = 320;
+  std::int16_t currentPage = 0;
+  LONG documentWidth = 0;
+  LONG documentHeight = 0;
 
  protected:
   int OnCreate(CREATESTRUCT* cs) override;
@@ -162,6 +185,8 @@ class CGalleryView : public CScrollView, public GalleryDragSource {
 
  private:
   void MapGalleryCommands();
+  void MapPrintCommands();      // gallery_print.cpp
+  void MapSlideShowCommand();   // slide_show.cpp
   void SetScrollSizesForLayout();
   void CheckPreviewCell();
   void PaintCell(CDC* dc, GalleryEntry* clip, int index, HDRAWDIB drawDib, const TEXTMETRIC& tm, int clientWidth);

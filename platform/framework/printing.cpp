@@ -72,8 +72,12 @@ void runPages(CPrintable& printable, CPrintInfo& info, QSize size, const std::fu
   CDC dc(&picture, DeviceKind::Printer);
   dc.SetPrinterResolution(kPrintDpi, kPrintDpi);
   printable.OnBeginPrinting(&dc, &info);
+  // OnBeginPrinting may set the page range only now (a document that counts its pages for the
+  // printer's page size): the pages chosen are kept within it, and an empty range prints nothing.
+  const UINT from = std::max(info.GetFromPage(), info.GetMinPage());
+  const UINT to = std::min(info.GetToPage(), info.GetMaxPage());
   const int clean = dc.SaveDC();
-  for (UINT n = info.GetFromPage(); n <= info.GetToPage() && info.m_bContinuePrinting; ++n) {
+  for (UINT n = from; n <= to && info.m_bContinuePrinting; ++n) {
     info.m_nCurPage = n;
     dc.RestoreDC(clean);
     dc.SaveDC();
@@ -82,6 +86,8 @@ void runPages(CPrintable& printable, CPrintInfo& info, QSize size, const std::fu
     if (starting) starting(n);
     picture.fill(Qt::white);
     SetRect(&info.m_rectDraw, 0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+    // The page's area in the logical units OnPrepareDC set up.
+    dc.DPtoLP(&info.m_rectDraw);
     printable.OnPrint(&dc, &info);
     if (!page(picture)) break;
     if (n == 0xFFFF) break;
@@ -215,6 +221,8 @@ void RunFilePrint(CPrintable& printable) {
     std::snprintf(text, sizeof text, "Page %u", n);
     progress.SetDlgItemText(kPrintingPageId, text);
   });
+  // A job without a page gives no file and sends nothing to the printer.
+  if (first) cancelled = true;
   if (cancelled && !pdf) printer.abort();
   painter.end();
   progress.DestroyWindow();

@@ -5,7 +5,9 @@
 //
 // A job: the printable object's OnPreparePrinting (usually DoPreparePrinting: the print dialog),
 // OnBeginPrinting, then per page m_nCurPage, OnPrepareDC, m_rectDraw and OnPrint, then
-// OnEndPrinting. The "Printing" dialog shows meanwhile; its Cancel (or ESC) stops after the page
+// OnEndPrinting. The pages are those chosen within the range as OnBeginPrinting leaves it (a job
+// with no page in it makes no file); m_rectDraw is the page's area in the logical units
+// OnPrepareDC set up. The "Printing" dialog shows meanwhile; its Cancel (or ESC) stops after the page
 // being drawn and leaves no partial file.
 #pragma once
 

@@ -1,0 +1,4 @@
+// The gallery's slide show.
+#include "gallery/gallery_view.h"
+
+void CGalleryView::MapSlideShowCommand() {}
