@@ -77,17 +77,9 @@ void CTLEView::OnLButtonUp(UINT flags, POINT point) {
 }
 
 // Until the commits are filled in, each ends its own drag.
-void CTLEView::CommitScaleThumbDrag(POINT) { ClearDragInBothViews(DragWord::ScaleThumb); }
-void CTLEView::CommitSnapshotDrag(POINT) { ClearDragInBothViews(DragWord::Snapshot); }
 void CTLEView::CommitIntermediateStartDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateStart); }
 void CTLEView::CommitIntermediateEndDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateEnd); }
 void CTLEView::CommitIntermediateMoveDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateMove); }
-void CTLEView::CommitIndexMarkDrag(POINT) { ClearDragInBothViews(DragWord::IndexMark); }
-void CTLEView::CommitMovieStartDrag(POINT) { ClearDragInBothViews(DragWord::MovieStart); }
-void CTLEView::CommitMovieEndDrag(POINT) { ClearDragInBothViews(DragWord::MovieEnd); }
-void CTLEView::CommitMovieMoveDrag(POINT) { ClearDragInBothViews(DragWord::MovieMove); }
-void CTLEView::CommitTimeMarkerDrag(POINT) { ClearDragInBothViews(DragWord::TimeMarker); }
-void CTLEView::CommitRangeSelectDrag(POINT) { ClearDragInBothViews(DragWord::RangeSelect); }
 void CTLEView::CommitGapDrag(POINT) { ClearDragInBothViews(DragWord::Gap); }
 void CTLEView::CommitEnvelopePointDrag(POINT) {
   ClearDragInBothViews(DragWord::EnvelopePointLeft);
