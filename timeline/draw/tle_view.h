@@ -190,6 +190,10 @@ class CTLEView : public CView {
   std::int16_t AutoScrollTicks = 0;
   std::int16_t filmStripBuilding = 0;
   std::int16_t blinkPhase = 0;
+  // A box of the timer is open (further ticks do nothing); its failure was shown and is not
+  // shown again until a tick gets through.
+  std::int16_t timerBoxOpen = 0;
+  std::int16_t timerFailureShown = 0;
   std::int16_t popupSize[2] = {};
   std::int16_t zoomAnchorX = 0;
   // Fields that the placing, time-tip, key and edit-line code keep on the view.

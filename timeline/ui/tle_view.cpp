@@ -275,6 +275,5 @@ LRESULT CTLEView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The handlers that the scrolling, press and double-click code fill.
-void CTLEView::OnTimer(UINT) {}
+// The handlers that the press and double-click code fill.
 void CTLEView::OnLButtonDblClk(UINT, POINT) {}

@@ -299,7 +299,9 @@ TEST_F(TimelineViewUiTest, TheReleaseCommitsTheFirstDragInOrderAndAlwaysEndsTheG
   CTestDoc* doc = MakeDoc("VXVA");
   CTLEView* view = OpenView(doc);
   CTLEView* other = OpenView(doc);
-  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 1000, 2000, "/media/x.wav");
+  // A source that exists: the commits repaint, and a paint removes clips whose files are gone.
+  TempDir dir;
+  TimelineEvent* clip = AddTestClip(doc->eventList, 1, 1000, 2000, dir.write("x.wav", "RIFF").c_str());
   SelectedClip* entry = NewSelectedClip(clip);
   doc->AddSelectedClip(entry);
   ScriptedUser user;
