@@ -19,6 +19,7 @@
 #include "timeline/draw/tle_view.h"
 #include "timeline/draw/undo_state.h"
 #include "timeline/draw/view_hooks.h"
+#include "timeline/ui/commit_steps.h"
 
 namespace {
 
@@ -49,13 +50,6 @@ LONG TracksBottom(CTLEView* view) {
   return TrackAreaTop(view->GetDocument()) - view->vPixelOffset + GetTracksHeight(view) + 1;
 }
 
-// Invalidated, painted at once, and passed to the other view.
-void Repaint(CTLEView* view, RECT r) {
-  view->InvalidateRect(&r, TRUE);
-  view->UpdateWindow();
-  UpdateViewsRect(view, r);
-}
-
 // Invalidated and painted here; the other view gets the band from the header column to the
 // right edge.
 void RepaintColumns(CTLEView* view, RECT r, const BarLayout& l) {
@@ -81,8 +75,8 @@ void CTLEView::CommitScaleThumbDrag(POINT) {
     RECT upper;
     GetTimelineRect(this, &upper);
     upper.bottom = l.rulerBottom();
-    Repaint(this, upper);
-    Repaint(this, RECT{l.M + l.H, l.rulerBottom(), l.client.right, l.client.bottom});
+    RepaintBothViews(this, upper);
+    RepaintBothViews(this, RECT{l.M + l.H, l.rulerBottom(), l.client.right, l.client.bottom});
     doc->SetModifiedFlag(TRUE);
     if (zoomInButton.IsCreated()) zoomInButton.EnableWindow(index > 0 ? TRUE : FALSE);
     if (zoomOutButton.IsCreated()) zoomOutButton.EnableWindow(index < kTimeScaleCount - 1 ? TRUE : FALSE);
@@ -97,7 +91,7 @@ void CTLEView::CommitSnapshotDrag(POINT) {
   // The mark's line is the dragged rectangle's last column.
   if (doc->currentSnapshot != nullptr) doc->currentSnapshot->time = SnapX(this, drag.DragRect.right - 1);
   RepaintColumns(this, RECT{drag.DragRect.left - 2, l.M + l.B, drag.DragRect.right + 2, l.client.bottom}, l);
-  Repaint(this, RECT{l.M + l.H, l.M, l.client.right, l.M + l.B});
+  RepaintBothViews(this, RECT{l.M + l.H, l.M, l.client.right, l.M + l.B});
   doc->SetModifiedFlag(TRUE);
   ClearDragInBothViews(DragWord::Snapshot);
 }
@@ -106,7 +100,7 @@ namespace {
 
 void RepaintMovieRange(CTLEView* view, const SmallRect& dragged, const BarLayout& l) {
   RepaintColumns(view, RECT{dragged.left - 1, l.rulerTop(), dragged.right + 1, l.client.bottom}, l);
-  Repaint(view, RECT{l.M + l.H, 2 * l.B + l.M, l.client.right, 3 * l.B + l.M});
+  RepaintBothViews(view, RECT{l.M + l.H, 2 * l.B + l.M, l.client.right, 3 * l.B + l.M});
 }
 
 }  // namespace
@@ -138,7 +132,7 @@ void CTLEView::CommitMovieMoveDrag(POINT) {
   GetTimelineRect(this, &r);
   r.left = l.M + l.H - 1;
   r.top = 2 * l.B + l.M;
-  Repaint(this, r);
+  RepaintBothViews(this, r);
   doc->SetModifiedFlag(TRUE);
   ClearDragInBothViews(DragWord::MovieMove);
 }
@@ -173,7 +167,7 @@ void CTLEView::CommitRangeSelectDrag(POINT) {
   r.left = l.M + l.H - 1;
   r.top = l.rulerTop();
   r.bottom = TracksBottom(this);
-  Repaint(this, r);
+  RepaintBothViews(this, r);
   drag.FirstFeedback = 1;
   ClearDragInBothViews(DragWord::RangeSelect);
 }
@@ -196,14 +190,14 @@ void CTLEView::CommitIndexMarkDrag(POINT point) {
       doc->currentMark->time = SnapMsToFrame(static_cast<std::int32_t>(std::clamp<std::int64_t>(source, 0, INT32_MAX)),
                                              static_cast<std::int16_t>(doc->timeBase));
     }
-    Repaint(this, RECT{entry->rect.left - 1, l.rulerTop(), entry->rect.right + 1, TracksBottom(this)});
+    RepaintBothViews(this, RECT{entry->rect.left - 1, l.rulerTop(), entry->rect.right + 1, TracksBottom(this)});
     doc->SetModifiedFlag(TRUE);
     SaveUndoState(0, this);
     doc->currentMark = nullptr;
   } else if (doc->currentIndexEntry != nullptr) {
     SaveUndoState(-1, this);
     if (std::labs(point.x - drag.FeedbackPrevX) >= kClickPixels) doc->currentIndexEntry->time = SnapX(this, point.x);
-    Repaint(this, RECT{l.M + l.H, l.rulerTop(), l.client.right, l.rulerBottom()});
+    RepaintBothViews(this, RECT{l.M + l.H, l.rulerTop(), l.client.right, l.rulerBottom()});
     doc->currentIndexEntry = nullptr;
     SaveUndoState(0, this);
     doc->SetModifiedFlag(TRUE);

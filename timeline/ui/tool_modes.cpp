@@ -81,21 +81,9 @@ void CTLEView::CommitIntermediateStartDrag(POINT) { ClearDragInBothViews(DragWor
 void CTLEView::CommitIntermediateEndDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateEnd); }
 void CTLEView::CommitIntermediateMoveDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateMove); }
 void CTLEView::CommitGapDrag(POINT) { ClearDragInBothViews(DragWord::Gap); }
-void CTLEView::CommitEnvelopePointDrag(POINT) {
-  ClearDragInBothViews(DragWord::EnvelopePointLeft);
-  ClearDragInBothViews(DragWord::EnvelopePointRight);
-}
 void CTLEView::CommitIntermediateClipDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateClip); }
-void CTLEView::CommitSpeedDrag(POINT) {
-  ClearDragInBothViews(DragWord::SpeedIn);
-  ClearDragInBothViews(DragWord::SpeedOut);
-}
 void CTLEView::CommitRazorCutDrag(POINT) { ClearDragInBothViews(DragWord::RazorCut); }
 void CTLEView::CommitClipIndexPlaceDrag(POINT) { ClearDragInBothViews(DragWord::ClipIndexPlace); }
-void CTLEView::CommitTrimDrag(POINT) {
-  ClearDragInBothViews(DragWord::TrimIn);
-  ClearDragInBothViews(DragWord::TrimOut);
-}
 void CTLEView::CommitPastePlaceDrag(POINT) { ClearDragInBothViews(DragWord::PastePlace); }
 void CTLEView::CommitAdjacentDrop(POINT) {
   drag.SpansAdjacent = 0;
