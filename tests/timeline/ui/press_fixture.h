@@ -79,6 +79,8 @@ class PressFixture : public TimelineViewTest {
     // The pressed view is opened last, so it lies on top.
     other = OpenView(doc);
     view = OpenView(doc);
+    // The views' timers would make the selection frames crawl between two pictures of a test.
+    for (CTLEView* v : {other, view}) v->KillTimer(v->timerId);
     view->UpdateWindow();
     for (TimelineEvent* c : {still, still2, avi, aviAudio, fx}) {
       c->viewRect.left = static_cast<std::int16_t>(ClipEdgeX(doc, c->time));
