@@ -3,9 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/flic_reader.h"
+#include "model/app_state.h"
+#include "model/preview_media.h"
+#include "model/selected_clip.h"
+#include "model/test_doc.h"
 #include "platform/framework/window_dc.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/draw_dib.h"
 #include "platform/gdi/resources.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/vfw/avifile.h"
+#include "platform/win/global_memory.h"
+#include "timeline/draw/sequence_frames.h"
+#include "timeline/draw/tle_view.h"
 
 namespace {
 
@@ -14,6 +25,73 @@ constexpr UINT kClassHorizontalRedraw = 0x0002;
 constexpr UINT kClassSaveBits = 0x0800;
 
 bool TextMode(WORD mode) { return mode == 0 || mode == 1; }
+
+// A packed bitmap in a block of its own, freed with the holder.
+struct OwnedDib {
+  HGLOBAL block = 0;
+  const BITMAPINFOHEADER* header = nullptr;
+  OwnedDib() = default;
+  OwnedDib(const OwnedDib&) = delete;
+  OwnedDib& operator=(const OwnedDib&) = delete;
+  ~OwnedDib() {
+    if (block == 0) return;
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  void Take(HGLOBAL b) {
+    block = b;
+    header = b != 0 ? static_cast<const BITMAPINFOHEADER*>(GlobalLock(b)) : nullptr;
+  }
+};
+
+// The FLI/FLC reader's frame (its lines run from the top) as a bottom-up bitmap.
+HGLOBAL FlicFrameDib(const FlicReader* reader) {
+  const BITMAPINFOHEADER* info = FlicInfo(reader);
+  if (info == nullptr || info->biHeight <= 0) return 0;
+  const DWORD stride = FlicStride(reader);
+  const std::size_t head = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+  const std::size_t rows = static_cast<std::size_t>(info->biHeight);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, head + rows * stride);
+  if (block == 0) return 0;
+  auto* out = static_cast<BYTE*>(GlobalLock(block));
+  std::memcpy(out, info, sizeof(BITMAPINFOHEADER));
+  std::memcpy(out + sizeof(BITMAPINFOHEADER), FlicColors(reader), 256 * sizeof(RGBQUAD));
+  const BYTE* in = FlicRows(reader);
+  for (std::size_t y = 0; y < rows; ++y) std::memcpy(out + head + (rows - 1 - y) * stride, in + y * stride, stride);
+  GlobalUnlock(block);
+  return block;
+}
+
+// The current timeline's preview frame, stretched over the rectangle; nothing without a
+// preview that draws.
+void DrawTipPicture(CDC& dc, const RECT& r, WORD mode) {
+  CTLEView* view = App().currentTimelineView;
+  CTestDoc* doc = view != nullptr ? view->GetDocument() : nullptr;
+  if (doc == nullptr || doc->drawDib == nullptr || doc->previewFrame < 0) return;
+  OwnedDib owned;
+  const BITMAPINFOHEADER* header = nullptr;
+  if (mode == 101) {
+    if (doc->frameGetter == nullptr) return;
+    header = static_cast<const BITMAPINFOHEADER*>(
+        AVIStreamGetFrame(static_cast<PGETFRAME>(doc->frameGetter), doc->previewFrame));
+  } else if (mode == 102 || mode == 103) {
+    if (doc->flicReader.file == HFILE_ERROR) return;
+    SeekFlicFrame(&doc->flicReader, doc->previewFrame);
+    owned.Take(FlicFrameDib(&doc->flicReader));
+    header = owned.header;
+  } else if (mode == 501) {
+    if (doc->selection == nullptr || doc->selection->clip == nullptr) return;
+    owned.Take(LoadSequenceFrameDib(doc->selection->clip, doc->previewFrame));
+    header = owned.header;
+  } else if (mode >= 200 && mode <= 299) {
+    if (doc->previewImage < 0) return;
+    owned.Take(ImgGetDib(doc->previewImage, nullptr, nullptr, nullptr));
+    header = owned.header;
+  }
+  if (header == nullptr) return;
+  DrawDibDraw(static_cast<HDRAWDIB>(doc->drawDib), dc.GetSafeHdc(), r.left, r.top, r.right - r.left,
+              r.bottom - r.top, header, nullptr, 0, 0, -1, -1, DDF_HALFTONE);
+}
 
 }  // namespace
 
@@ -99,6 +177,9 @@ void CTipWnd::OnPaint() {
     const int pictureHeight = width * 3 / 4;
     RECT below{inside.left, inside.top + pictureHeight, inside.right, inside.bottom};
     dc.FillRect(&inside, brush);
+    if (width > 3 && pictureHeight > 2) {
+      DrawTipPicture(dc, RECT{inside.left, inside.top, inside.right, inside.top + pictureHeight}, mode);
+    }
     dc.DrawText(text_, &below, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(old);
   }
