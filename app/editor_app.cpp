@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/about_dlg.h"
+#include "app/free_memory_switch.h"
 #include "app/help_contents.h"
 #include "app/main_frame.h"
 #include "app/plugin_scan.h"
@@ -200,6 +201,7 @@ void CEditorApp::InstallHooks() {
   InstallGalleryDocumentHooks();
   InstallTimelineViewServices();
   InstallTipWindowHooks();
+  InstallFreeMemorySwitchHook();
   InstallTimelineGalleryDragHooks();
   InstallInsertClipOptionsHook();
   InstallToolPaneDialogs();

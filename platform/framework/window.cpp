@@ -283,6 +283,10 @@ UINT VirtualKeyOf(int key) {
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    // The keys that type "$" and "+" with Shift on a US layout.
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return VK_OEM_PLUS;
     default: return 0;
   }
 }

@@ -25,6 +25,8 @@ struct TimelineDrawHooks {
   void (*updateTipWindow)() = nullptr;
   // The tip window's text font (0: none).
   HFONT (*tipWindowFont)() = nullptr;
+  // Turns the main window's free-memory display on (the status bar shows it in its second pane).
+  void (*showFreeMemory)() = nullptr;
 };
 
 TimelineDrawHooks& DrawHooks();
