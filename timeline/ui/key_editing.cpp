@@ -168,11 +168,11 @@ void FinalRepaint(Nudge& n, RECT area, bool grew) {
   UpdateViewsRect(&view, r);
 }
 
-void NudgeClip(Nudge& n) {
+bool NudgeClip(Nudge& n) {
   CTestDoc& doc = n.doc;
   CTLEView& view = n.view;
   TimelineEvent* c = n.clip;
-  if (SaveUndoState(-1, &view) == 0) return;
+  if (SaveUndoState(-1, &view) == 0) return false;
   const std::int32_t t = 1000 / (doc.timeBase > 0 ? doc.timeBase : 30);
   std::int32_t dt = n.sign * t;
   const std::int32_t s = c->time;
@@ -192,7 +192,7 @@ void NudgeClip(Nudge& n) {
   doc.MoveClipIndexRecord(c, s, c->trackNumber, c->time, c->trackNumber);
   if (ValidateTimeline(doc.eventList) != 0) {
     AbortEdit(&view);
-    return;
+    return false;
   }
   if (c->movieRange != nullptr) {
     doc.FreeCyclePath();
@@ -210,7 +210,7 @@ void NudgeClip(Nudge& n) {
       view.InvalidateRect(&rows, TRUE);
       view.UpdateWindow();
       UpdateViewsRect(&view, rows);
-      return;
+      return false;
     }
   }
   const int transitions = CountTransitionClips(&doc);
@@ -219,7 +219,7 @@ void NudgeClip(Nudge& n) {
   view.moving = 0;
   if (refit != 1) {
     AbortEdit(&view);
-    return;
+    return false;
   }
   WarnIfTransitionsDeleted(&view, transitions);
   if (n.clipEnd->time > doc.duration) {
@@ -250,6 +250,7 @@ void NudgeClip(Nudge& n) {
     view.InvalidateRect(&p, TRUE);
   }
   FinalRepaint(n, area, grew);
+  return true;
 }
 
 // The kinds the edge nudges tell apart.
@@ -286,11 +287,11 @@ bool FinishEdgeNudge(Nudge& n, std::int32_t dt, RECT* area, bool* grew) {
 
 WORD TipMode(const Nudge& n, std::int16_t mediaType) { return n.miniatures() ? static_cast<WORD>(mediaType) : 0; }
 
-void NudgePlayIn(Nudge& n) {
+bool NudgePlayIn(Nudge& n) {
   CTestDoc& doc = n.doc;
   TimelineEvent* c = n.clip;
-  if (!(c->viewRect.left > n.left())) return;
-  if (SaveUndoState(-1, &n.view) == 0) return;
+  if (!(c->viewRect.left > n.left())) return false;
+  if (SaveUndoState(-1, &n.view) == 0) return false;
   const std::int16_t f = ClipRate(&doc, c);
   const std::int32_t step = 1000 / f;
   const std::int32_t s = c->time, e = n.clipEnd->time, sp = n.Speed();
@@ -333,7 +334,7 @@ void NudgePlayIn(Nudge& n) {
   }
   RECT area;
   bool grew = false;
-  if (!FinishEdgeNudge(n, dt, &area, &grew)) return;
+  if (!FinishEdgeNudge(n, dt, &area, &grew)) return false;
 
   const SmallRect& r = c->viewRect;
   const POINT high{r.left - n.w() / 2, r.top - doc.rulerHeight - n.h() + 3};
@@ -358,15 +359,16 @@ void NudgePlayIn(Nudge& n) {
       break;
   }
   FinalRepaint(n, area, grew);
+  return true;
 }
 
-void NudgePlayOut(Nudge& n) {
+bool NudgePlayOut(Nudge& n) {
   CTestDoc& doc = n.doc;
   TimelineEvent* c = n.clip;
   RECT client;
   n.view.GetClientRect(&client);
-  if (!(c->viewRect.right < std::min<LONG>(client.right, doc.timelineWidth - doc.scrollOffset))) return;
-  if (SaveUndoState(-1, &n.view) == 0) return;
+  if (!(c->viewRect.right < std::min<LONG>(client.right, doc.timelineWidth - doc.scrollOffset))) return false;
+  if (SaveUndoState(-1, &n.view) == 0) return false;
   const std::int16_t f = ClipRate(&doc, c);
   const std::int32_t step = 1000 / f;
   const std::int32_t s = c->time, e = n.clipEnd->time, sp = n.Speed();
@@ -401,7 +403,7 @@ void NudgePlayOut(Nudge& n) {
     MoveClipEdge(doc.eventList, dt, c->trackNumber, e, kEventClipEnd, c->trackType, c->trackNumber);
   RECT area;
   bool grew = false;
-  if (!FinishEdgeNudge(n, dt, &area, &grew)) return;
+  if (!FinishEdgeNudge(n, dt, &area, &grew)) return false;
 
   const SmallRect& r = c->viewRect;
   const POINT high{r.right - 4 * (n.h() + 1) / 6, r.top - doc.rulerHeight - n.h() + 3};
@@ -434,6 +436,7 @@ void NudgePlayOut(Nudge& n) {
       break;
   }
   FinalRepaint(n, area, grew);
+  return true;
 }
 
 // Left or Right with the razor or clip-index tool armed: the frame under the tool and the
@@ -609,11 +612,9 @@ void CTLEView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     TimelineEvent* clipEnd = ClipEndOf(c);
     if (clipEnd == nullptr) return;
     Nudge n{*this, *doc, c, clipEnd, key == VK_LEFT ? -1 : 1};
-    switch (drag.NudgeTarget) {
-      case 1: NudgePlayIn(n); return;
-      case 2: NudgePlayOut(n); return;
-      default: NudgeClip(n); return;
-    }
+    // A refused or abandoned nudge ends here, without the default processing.
+    const bool done = drag.NudgeTarget == 1 ? NudgePlayIn(n) : drag.NudgeTarget == 2 ? NudgePlayOut(n) : NudgeClip(n);
+    if (!done) return;
   } else if ((tools.RazorTool != 0 || tools.ClipIndexTool != 0) && c != nullptr) {
     keyStepMode = 1;
     if (key == VK_RETURN) {
