@@ -321,7 +321,10 @@ CControl* CControl::Make(const ControlTemplate& t, CWnd* dialog, const RECT& px)
   }
   w->installEventFilter(dialogKeys());
   c->Attach(w, dialog, t.id);
-  w->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
+  int height = px.bottom - px.top;
+  // A drop-down's height in a template is that of the dropped list; the closed box is one line.
+  if (k == ControlKind::ComboBox || k == ControlKind::DropDownList) height = std::min(height, w->sizeHint().height());
+  w->setGeometry(px.left, px.top, px.right - px.left, height);
   if (c->hasBacking_) c->ResizeBacking(w->width(), w->height());
   c->SetWindowText(t.text);
   if (t.flags & kControlDisabled) w->setEnabled(false);

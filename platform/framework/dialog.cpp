@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/framework/application.h"
 #include "platform/framework/ctl_color.h"
 #include "platform/framework/cursors.h"
 #include "platform/framework/message_pump.h"
@@ -150,7 +151,8 @@ void CDialog::Open() {
 int CDialog::DoModal() {
   if (IsCreated()) return -1;
   modal_ = true;
-  if (!CreateFromTemplate(parentArg_)) {
+  // Without a parent of its own a modal dialog belongs to the main window (placed over it).
+  if (!CreateFromTemplate(parentArg_ != nullptr ? parentArg_ : AfxGetMainWnd())) {
     modal_ = false;
     return -1;
   }

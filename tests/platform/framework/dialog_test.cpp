@@ -206,6 +206,13 @@ TEST(DialogControls, TextsWithAMaximumCountNumbersChecksListsAndCombos) {
 
   CComboBox* combo = d.GetComboBox(1004);
   ASSERT_NE(combo, nullptr);
+  // The template's height of a drop-down is its dropped list's; closed it is one line high.
+  RECT box{};
+  combo->GetWindowRect(&box);
+  RECT rows{0, 0, 50, 40};
+  d.MapDialogRect(&rows);
+  EXPECT_LT(box.bottom - box.top, rows.bottom / 2);
+  EXPECT_GT(box.bottom - box.top, 0);
   combo->AddString("one");
   combo->AddString("two");
   EXPECT_EQ(combo->GetCurSel(), CB_ERR);
