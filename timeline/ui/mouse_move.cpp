@@ -513,6 +513,24 @@ void MoveRangeLines(CTLEView* view, const MoveGeometry& g, const SmallRect& old,
   view->ReleaseDC(dc);
 }
 
+// A whole range (the dragged rectangle) moved to the left x, stopped at the timeline's end, with
+// its two lines from the top of the bars below the snapshot bar.
+void MoveWholeRange(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, LONG left) {
+  TimelineDragData& d = view->drag;
+  const SmallRect old = d.DragRect;
+  const LONG width = old.right - old.left;
+  LONG right = left + width;
+  const LONG end = static_cast<LONG>(
+      std::min<std::int64_t>(32767, static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset));
+  if (right > end) {
+    right = end;
+    left = right - width;
+  }
+  d.DragRect.left = Word16(left);
+  d.DragRect.right = Word16(right);
+  MoveRangeLines(view, g, old, doc->margin + 2 * doc->barHeight);
+}
+
 std::string TimeCodeAt(const CTestDoc* doc, LONG viewX) {
   char code[kTimeCodeTextBytes];
   MsToTimeCodeText(static_cast<std::int32_t>(doc->XToTime(viewX + doc->scrollOffset)),
@@ -544,16 +562,7 @@ void DragIntermediateRange(CTLEView* view, const CTestDoc* doc, const MoveGeomet
     MoveBarMark(view, g, old, false, endStyle);
     tip = "Ending Time: " + TimeCodeAt(doc, d.DragRect.right);
   } else {
-    LONG right = left + width;
-    const LONG end = static_cast<LONG>(
-        std::min<std::int64_t>(32767, static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset));
-    if (right > end) {
-      right = end;
-      left = right - width;
-    }
-    d.DragRect.left = Word16(left);
-    d.DragRect.right = Word16(right);
-    MoveRangeLines(view, g, old, doc->margin + 2 * doc->barHeight);
+    MoveWholeRange(view, doc, g, left);
     tip = TimeCodeAt(doc, d.DragRect.left) + "    " + TimeCodeAt(doc, d.DragRect.right) + ": ";
   }
   ShowTextTip(view, POINT{point.x, doc->margin + doc->barHeight - 15}, tip.c_str());
@@ -562,19 +571,7 @@ void DragIntermediateRange(CTLEView* view, const CTestDoc* doc, const MoveGeomet
 // The whole movie range moved along its bar; it stops at the timeline's end.
 void DragMovieRange(CTLEView* view, const CTestDoc* doc, const MoveGeometry& g, POINT point) {
   TimelineDragData& d = view->drag;
-  const SmallRect old = d.DragRect;
-  const LONG width = old.right - old.left;
-  LONG left = std::max<LONG>(point.x - d.GrabOffset[0], g.left);
-  LONG right = left + width;
-  const LONG end = static_cast<LONG>(
-      std::min<std::int64_t>(32767, static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset));
-  if (right > end) {
-    right = end;
-    left = right - width;
-  }
-  d.DragRect.left = Word16(left);
-  d.DragRect.right = Word16(right);
-  MoveRangeLines(view, g, old, doc->margin + 2 * doc->barHeight);
+  MoveWholeRange(view, doc, g, std::max<LONG>(point.x - d.GrabOffset[0], g.left));
   const std::int32_t start = static_cast<std::int32_t>(doc->XToTime(d.DragRect.left + doc->scrollOffset));
   char a[kTimeCodeTextBytes], b[kTimeCodeTextBytes];
   MsToTimeCodeText(start, static_cast<std::int16_t>(doc->timeBase), a);
