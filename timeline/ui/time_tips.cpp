@@ -197,6 +197,8 @@ std::int32_t Clamp32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+}  // namespace
+
 // The clip's frames per second: a video's stream rate over its scale, a sequence's own rate, else
 // the time base; a zero from the file gives the time base.
 std::int16_t ClipFrameRate(const TimelineEvent* clip, const CTestDoc* doc) {
@@ -214,8 +216,6 @@ std::int16_t ClipFrameRate(const TimelineEvent* clip, const CTestDoc* doc) {
   }
   return base;
 }
-
-}  // namespace
 
 void ShowTimeAtPoint(CTLEView* view, POINT point, TimelineEvent* clip) {
   CTestDoc* doc = view->GetDocument();

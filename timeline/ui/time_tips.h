@@ -3,10 +3,13 @@
 // trim cursor in the toolbar's tip window.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 
 #include "platform/gdi/gdi_defs.h"
 
+class CTestDoc;
 class CTLEView;
 struct TimelineEvent;
 
@@ -24,3 +27,6 @@ void DrawTimeTip(CTLEView* view, const char* text, POINT point, long remember);
 // kept in the document's ClipFrame and shown as a time code in the toolbar's tip window, with a
 // miniature of the frame when the document shows miniatures.
 void ShowTimeAtPoint(CTLEView* view, POINT point, TimelineEvent* clip);
+// The clip's frames per second: a video's stream rate over its scale (rounded), an image
+// sequence's own rate, else the document's time base (also for a zero from the file).
+std::int16_t ClipFrameRate(const TimelineEvent* clip, const CTestDoc* doc);

@@ -77,16 +77,3 @@ void CTLEView::OnLButtonUp(UINT flags, POINT point) {
 }
 
 // Until the commits are filled in, each ends its own drag.
-void CTLEView::CommitIntermediateStartDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateStart); }
-void CTLEView::CommitIntermediateEndDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateEnd); }
-void CTLEView::CommitIntermediateMoveDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateMove); }
-void CTLEView::CommitGapDrag(POINT) { ClearDragInBothViews(DragWord::Gap); }
-void CTLEView::CommitIntermediateClipDrag(POINT) { ClearDragInBothViews(DragWord::IntermediateClip); }
-void CTLEView::CommitRazorCutDrag(POINT) { ClearDragInBothViews(DragWord::RazorCut); }
-void CTLEView::CommitClipIndexPlaceDrag(POINT) { ClearDragInBothViews(DragWord::ClipIndexPlace); }
-void CTLEView::CommitPastePlaceDrag(POINT) { ClearDragInBothViews(DragWord::PastePlace); }
-void CTLEView::CommitAdjacentDrop(POINT) {
-  drag.SpansAdjacent = 0;
-  ClearDragInBothViews(DragWord::ClipMove);
-}
-void CTLEView::CommitClipMoveDrag(POINT) { ClearDragInBothViews(DragWord::ClipMove); }

@@ -17,7 +17,15 @@
 
 namespace {
 
-class DragMoveTest : public PressFixture {};
+class DragMoveTest : public PressFixture {
+ protected:
+  // Ends the gesture without committing the drag (the commits have tests of their own), so that
+  // every row starts from the same timeline.
+  void ReleaseWithoutCommit(POINT p) {
+    for (CTLEView* v : {view, other}) v->drags = TimelineDrags{};
+    user.MouseRelease(view, p);
+  }
+};
 
 TEST_F(DragMoveTest, FeedbackMovedAwayAndBackLeavesTheViewAsItWas) {
   const int v1 = RowMiddle(1), v2 = RowMiddle(3);
@@ -61,7 +69,7 @@ TEST_F(DragMoveTest, FeedbackMovedAwayAndBackLeavesTheViewAsItWas) {
       Move(POINT{r.clampX, r.press.y});
       EXPECT_EQ(view->drag.DragRect.left, r.clampedLeft);
     }
-    user.MouseRelease(view, POINT{r.a, r.press.y});
+    ReleaseWithoutCommit(POINT{r.a, r.press.y});
     Repaint(view);
   }
 }
@@ -203,7 +211,7 @@ TEST_F(DragMoveTest, TheCursorTellsWhetherTheMovedClipFitsAndEdgesSnap) {
       EXPECT_EQ(view->drag.ClipBefore, still2);
       EXPECT_EQ(view->drag.ClipAfter, still3);
     }
-    user.MouseRelease(view, POINT{c.to, v2});
+    ReleaseWithoutCommit(POINT{c.to, v2});
   }
 }
 

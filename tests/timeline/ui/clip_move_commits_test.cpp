@@ -1,0 +1,137 @@
+// Releasing a clip move: the clip moved, refused with its message, or room made between two
+// adjacent clips through the options question.
+#include <gtest/gtest.h>
+
+#include "model/event_store.h"
+#include "model/selected_clip.h"
+#include "model/test_doc.h"
+#include "model/timeline_event.h"
+#include "platform/framework/controls.h"
+#include "tests/model/event_chain_check.h"
+#include "tests/support/scripted_user.h"
+#include "tests/support/temp_dir.h"
+#include "tests/timeline/draw/view_fixture.h"
+#include "timeline/draw/timeline_geometry.h"
+#include "timeline/draw/undo_state.h"
+
+namespace {
+
+constexpr UINT kOptionsTemplate = 319;
+
+class ClipMoveCommitsTest : public TimelineViewTest {
+ protected:
+  TimelineEvent* Clip(CTestDoc* doc, int track, LONG start, LONG end) {
+    TimelineEvent* clip = AddTestClip(doc->eventList, track, start, end, dir.write("s.bmp", "BM").c_str());
+    clip->playIn = 0;
+    clip->playOut = end - start;
+    clip->speed = 100;
+    return clip;
+  }
+  // The drag as the press and the moves leave it: the clip selected and its entry shifted.
+  static void Dragged(CTLEView* view, TimelineEvent* clip, LONG shiftMs, int targetTrack) {
+    CTestDoc* doc = view->GetDocument();
+    SelectedClip* entry = NewSelectedClip(clip);
+    entry->rect = GetClipRect(clip, view);
+    entry->startTime = clip->time + shiftMs;
+    entry->endTime = ClipEndOf(clip)->time + shiftMs;
+    doc->AddSelectedClip(entry);
+    doc->selectedCount = 1;
+    view->drags.ClipMoveDrag = 1;
+    view->drag.FirstFeedback = 1;  // no outline drawn
+    view->drag.DragEarliest = entry->startTime;
+    view->drag.DragLatest = entry->endTime;
+    view->drag.GrabbedTrackNumber = clip->trackNumber;
+    view->drag.TargetTrackNumber = static_cast<std::int16_t>(targetTrack);
+    view->drag.TargetTrackKind = clip->trackType;
+    view->drag.TrackChanged = static_cast<std::int16_t>(targetTrack != clip->trackNumber ? 1 : 0);
+    view->drag.DragRect = entry->rect;
+  }
+  static void Release(CTLEView* view) { view->OnLButtonUp(0, POINT{600, 80}); }
+  TempDir dir;
+};
+
+TEST_F(ClipMoveCommitsTest, MovesAndTheirRefusals) {
+  struct Case {
+    const char* name;
+    int track;     // the clip's
+    LONG shiftMs;  // 25 ms a pixel
+    int target;
+    bool overlaps;
+    const char* box;
+    LONG start;  // after
+    int trackAfter;
+    bool undo;
+  };
+  const Case cases[] = {
+      {"by 40 pixels", 1, 1000, 1, false, nullptr, 5000, 1, true},
+      {"by 2 pixels: nothing", 1, 50, 1, false, nullptr, 4000, 1, false},
+      {"by 2 pixels onto another video track", 1, 50, 3, false, nullptr, 4066, 3, true},  // snapped to a frame
+      {"onto a clip", 1, 1000, 1, true, "Clips are overlapping !", 4000, 1, false},
+      {"an FX clip", 2, 1000, 2, false, "FX clip can NOT be moved due to transition !", 4000, 2, false},
+      {"past the end: pulled back", 1, 2000000, 1, false, nullptr, 1200000 - 2000, 1, true},
+  };
+  for (const Case& c : cases) {
+    CTestDoc* doc = MakeDoc("VXVA");
+    CTLEView* view = OpenView(doc);
+    TimelineEvent* clip = Clip(doc, c.track, 4000, 6000);
+    ScriptedUser user;
+    if (c.box != nullptr) user.ExpectBox(c.box);
+    Dragged(view, clip, c.shiftMs, c.target);
+    view->drag.MoveOverlaps = static_cast<std::int16_t>(c.overlaps ? 1 : 0);
+    view->SetCapture();
+    Release(view);
+    EXPECT_EQ(clip->time, c.start) << c.name;
+    EXPECT_EQ(ClipEndOf(clip)->time - clip->time, 2000) << c.name;
+    EXPECT_EQ(clip->trackNumber, c.trackAfter) << c.name;
+    EXPECT_EQ(view->canUndo, c.undo ? 1 : 0) << c.name;
+    EXPECT_EQ(doc->IsModified() != 0, c.undo) << c.name;
+    EXPECT_FALSE(view->drags.Any()) << c.name;
+    EXPECT_EQ(CWnd::GetCapture(), nullptr) << c.name;
+    EXPECT_TRUE(CheckEventChains(doc->eventList)) << c.name;
+    doc->ClearSelection();
+    CloseView(view);
+  }
+}
+
+TEST_F(ClipMoveCommitsTest, AcrossAnAdjacentPairTheOptionsOfferSpeedOnlyWhenItFits) {
+  struct Case {
+    LONG played;  // ms of source the moved clip plays; the room is 2000 ms
+    bool video;
+    bool speedEnabled;
+  };
+  const Case cases[] = {{1000, true, true},  {4000, true, true},  {980, true, false},
+                        {4020, true, false}, {1000, false, false}};
+  for (const Case& c : cases) {
+    CTestDoc* doc = MakeDoc("VXVA");
+    CTLEView* view = OpenView(doc);
+    TimelineEvent* before = Clip(doc, 1, 2000, 10000);
+    TimelineEvent* after = Clip(doc, 1, 12000, 20000);
+    TimelineEvent* moved = Clip(doc, 3, 30000, 33000);
+    if (c.video) moved->mediaType = 101;
+    moved->playOut = c.played;
+    TimelineEvent* snapshot = nullptr;
+    ASSERT_EQ(tle_copy_tle_list(doc->eventList, &snapshot, view), 1);
+    doc->SetModifiedFlag(FALSE);
+    Dragged(view, moved, 9500 - 30000, 1);
+    view->drag.SpansAdjacent = 1;
+    view->drag.ClipBefore = before;
+    view->drag.ClipAfter = after;
+    ScriptedUser user;
+    bool enabled = false;
+    user.OnDialog(kOptionsTemplate, [&](CDialog& dlg) {
+      enabled = dlg.GetDlgItem(415)->IsWindowEnabled() != 0;
+      dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    Release(view);
+    EXPECT_EQ(enabled, c.speedEnabled) << c.played << " " << c.video;
+    EXPECT_TRUE(ExpectSameEventList(doc->eventList, snapshot)) << "Cancel leaves the list";
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(view->drags.Any());
+    EXPECT_EQ(view->drag.SpansAdjacent, 0);
+    FreeEventList(&snapshot);
+    doc->ClearSelection();
+    CloseView(view);
+  }
+}
+
+}  // namespace
