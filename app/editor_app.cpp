@@ -21,6 +21,7 @@
 #include "gallery/gallery_progress.h"
 #include "gallery/gallery_tip_wnd.h"
 #include "gallery/gallery_view.h"
+#include "gallery/storyboard.h"
 #include "imaging/flic_reader.h"
 #include "model/document_shell.h"
 #include "model/preview_media.h"
@@ -199,6 +200,8 @@ void CEditorApp::InstallHooks() {
   InstallTimelineProgressWindow();
   InstallGalleryLoadProgressWindow();
   InstallGalleryDocumentHooks();
+  InstallGalleryConvertWindows();
+  InstallStoryboardGallery();
   InstallTimelineViewServices();
   InstallTipWindowHooks();
   InstallFreeMemorySwitchHook();

@@ -1,11 +1,15 @@
 #include "gallery/gallery_document.h"
 
 #include "gallery/gallery_caption.h"
+#include "gallery/gallery_convert.h"
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_journal.h"
 #include "gallery/gallery_open.h"
+#include "gallery/gallery_view.h"
+#include "platform/framework/doc_template.h"
 #include "model/app_state.h"
 #include "model/document_shell.h"
+#include "model/event_store.h"
 #include "model/gallery_entry.h"
 #include "model/test_doc.h"
 #include "model/text_block.h"
@@ -23,6 +27,43 @@ void InstallGalleryDocumentHooks() {
   hooks.updateGalleryCaption = &UpdateDocumentGalleryCaption;
   hooks.isOpenGalleryFile = &IsOpenGalleryFile;
   ReleaseGalleryImage = [](std::int16_t image) { ImgFree(image); };
+}
+
+CTestDoc* OpenGalleryWindow(const std::string& path) {
+  CDocTemplate* galleries = App().galleryTemplate;
+  auto* doc = galleries != nullptr ? dynamic_cast<CTestDoc*>(galleries->OpenDocumentFile(path.c_str())) : nullptr;
+  if (doc == nullptr) return nullptr;
+  doc->SetModifiedFlag(FALSE);
+  for (CView* view : doc->GetViews()) {
+    if (auto* galleryView = dynamic_cast<CGalleryView*>(view)) App().currentGalleryView = galleryView;
+  }
+  return doc;
+}
+
+void InstallGalleryConvertWindows() {
+  GalleryConvertWindows& windows = ConvertWindows();
+  windows.closeTimelineWindow = [] {
+    CDocTemplate* timelines = App().timelineTemplate;
+    if (timelines == nullptr) return;
+    const std::vector<CDocument*> docs = timelines->GetDocuments();
+    for (CDocument* doc : docs) {
+      if (CFrameWnd* frame = FrameOfDocument(doc)) frame->SendMessage(WM_CLOSE);
+    }
+  };
+  windows.createTimelineDocument = []() -> CTestDoc* {
+    CDocTemplate* timelines = App().timelineTemplate;
+    return timelines != nullptr ? dynamic_cast<CTestDoc*>(timelines->CreateNewDocument()) : nullptr;
+  };
+  windows.discardTimelineDocument = [](CTestDoc* doc) {
+    if (CDocTemplate* timelines = doc->GetDocTemplate()) timelines->RemoveDocument(doc);
+    FreeEventList(&doc->eventList);
+    delete doc;
+  };
+  windows.openTimelineFrame = [](CTestDoc* doc) {
+    CDocTemplate* timelines = doc->GetDocTemplate();
+    if (timelines == nullptr) return;
+    if (CFrameWnd* frame = timelines->CreateNewFrame(doc, nullptr)) timelines->InitialUpdateFrame(frame, doc, TRUE);
+  };
 }
 
 int WriteDocumentGalleryHeader(CTestDoc* doc, CFile* file) {

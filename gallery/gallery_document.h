@@ -2,8 +2,18 @@
 // model/document_shell.h), filled at start-up.
 #pragma once
 
+#include <string>
+
 class CFile;
 class CTestDoc;
+
+// Opens the gallery file in a new window of the gallery template: the document (unmodified), its
+// view the application's current gallery view; nullptr when it could not be opened.
+CTestDoc* OpenGalleryWindow(const std::string& path);
+
+// Fills the windows of the gallery-to-timeline conversion (ConvertWindows) with the application's
+// timeline template and its frames.
+void InstallGalleryConvertWindows();
 
 // Fills GalleryFiles() with the functions below.
 void InstallGalleryDocumentHooks();

@@ -178,10 +178,7 @@ int OpenGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
   return 1;
 }
 
-int CreateGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
-  *out = OpenedGallery{};
-  auto file = std::make_unique<CFile>();
-  if (!file->Open(path, CFile::modeCreate | CFile::modeCreateNew | kExclusiveReadWrite)) return 0;
+int MakeEmptyGalleryTree(const std::string& path, GalleryEntry** out) {
   GalleryEntry* root = nullptr;
   GalleryEntry* gallery = nullptr;
   bool ok = NewGalleryEntry(nullptr, nullptr, &root) != 0;
@@ -190,10 +187,25 @@ int CreateGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
     root->marker = 'C';
     ok = NewGalleryEntry(nullptr, root, &gallery) != 0 && StoreEntryTexts(gallery, "", "", "") != 0;
   }
+  if (!ok) {
+    FreeGalleryTree(&root);
+    return 0;
+  }
+  gallery->kind = kGalleryNode;
+  gallery->marker = 'C';
+  gallery->galleryPath = path;
+  *out = root;
+  return 1;
+}
+
+int CreateGalleryDocumentFile(const std::string& path, OpenedGallery* out) {
+  *out = OpenedGallery{};
+  auto file = std::make_unique<CFile>();
+  if (!file->Open(path, CFile::modeCreate | CFile::modeCreateNew | kExclusiveReadWrite)) return 0;
+  GalleryEntry* root = nullptr;
+  bool ok = MakeEmptyGalleryTree(path, &root) != 0;
   if (ok) {
-    gallery->kind = kGalleryNode;
-    gallery->marker = 'C';
-    gallery->galleryPath = path;
+    GalleryEntry* gallery = FirstChild(root);
     FillClipFileInfo(&gallery->fileInfo, path);
     ok = WriteGalleryHeader(gallery, file.get()) == 1 && file->Flush();
   }

@@ -59,6 +59,9 @@ bool IsOpenGalleryFile(const std::string& path);
 void RegisterOpenGalleryFile(CFile* file);
 void UnregisterOpenGalleryFile(CFile* file);
 
+// A root and a gallery node with empty texts whose gallery path is path: 1, or 0 (nothing kept).
+int MakeEmptyGalleryTree(const std::string& path, GalleryEntry** root);
+
 // A new file "<n>.tmp" (the first free n) in the folder (ending in "/"), created exclusively for
 // reading and writing into *out: its path, or empty.
 std::string CreateGalleryTempFile(const std::string& folder, CFile* out);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gallery/confirm_all_dlg.h"
+#include "gallery/gallery_document.h"
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_journal.h"
 #include "gallery/gallery_list.h"
@@ -90,19 +91,9 @@ void RemoveFromView(CGalleryView* view, const std::vector<GalleryEntry*>& clips)
 bool WriteSplitFile(CFile* source, CFile* target, const std::string& targetPath,
                     const std::vector<GalleryEntry*>& clips, CProgressDlg* progress) {
   GalleryEntry* root = nullptr;
-  GalleryEntry* gallery = nullptr;
-  bool ok = NewGalleryEntry(nullptr, nullptr, &root) != 0;
-  if (ok) {
-    root->kind = kGalleryRoot;
-    root->marker = 'C';
-    ok = NewGalleryEntry(nullptr, root, &gallery) != 0 && StoreEntryTexts(gallery, "", "", "") != 0;
-  }
-  if (ok) {
-    gallery->kind = kGalleryNode;
-    gallery->marker = 'C';
-    gallery->galleryPath = targetPath;
-    ok = target->Seek(0, CFile::begin) == 0 && WriteGalleryHeader(gallery, target) == 1;
-  }
+  bool ok = MakeEmptyGalleryTree(targetPath, &root) != 0;
+  GalleryEntry* gallery = ok ? FirstChild(root) : nullptr;
+  ok = ok && target->Seek(0, CFile::begin) == 0 && WriteGalleryHeader(gallery, target) == 1;
   std::vector<std::uint8_t> block(kGalleryRecordBytes);
   std::uint32_t running = kGalleryHeaderBytes;
   GalleryEntry* last = gallery;
@@ -266,18 +257,11 @@ void SplitGallery(CGalleryView* view) {
   ok = ok && CFile::Rename(tempPath, target);
   if (!ok) DeleteFilePath(tempPath);
 
-  CDocument* opened = nullptr;
-  if (ok && App().galleryTemplate != nullptr) opened = App().galleryTemplate->OpenDocumentFile(target.c_str());
-  if (auto* split = dynamic_cast<CTestDoc*>(opened)) {
-    split->SetModifiedFlag(FALSE);
+  CTestDoc* opened = ok ? OpenGalleryWindow(target) : nullptr;
+  if (opened != nullptr && opened->galleryRoot != nullptr && FirstChild(opened->galleryRoot) != nullptr) {
     // The new gallery's clips start without the extra texts their records keep.
-    if (split->galleryRoot != nullptr && FirstChild(split->galleryRoot) != nullptr) {
-      for (GalleryEntry* clip = FirstChild(split->galleryRoot)->next; clip != nullptr; clip = clip->next) {
-        SetEntryExtraText(clip, "");
-      }
-    }
-    for (CView* v : split->GetViews()) {
-      if (auto* galleryView = dynamic_cast<CGalleryView*>(v)) App().currentGalleryView = galleryView;
+    for (GalleryEntry* clip = FirstChild(opened->galleryRoot)->next; clip != nullptr; clip = clip->next) {
+      SetEntryExtraText(clip, "");
     }
   }
   if (progress != nullptr) {

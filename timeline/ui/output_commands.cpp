@@ -276,8 +276,10 @@ class ScopedRenderRate {
   std::int16_t saved_ = 0;
 };
 
-// Renders the frame nearest the current time into a new image; negative after its message.
-IMGHANDLE RenderSingleFrame(CTestDoc& doc, int width, int height, std::int16_t preview, std::int16_t doubleSize) {
+}  // namespace
+
+IMGHANDLE RenderTimelineFrame(CTestDoc& doc, LONG t, int width, int height, std::int16_t preview,
+                              std::int16_t doubleSize) {
   const LONG rowBytes = DibRowBytes(width, 24);
   std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>(rowBytes) * height, 0);
   auto* header = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
@@ -288,7 +290,6 @@ IMGHANDLE RenderSingleFrame(CTestDoc& doc, int width, int height, std::int16_t p
   header->biBitCount = 24;
   header->biSizeImage = static_cast<DWORD>(rowBytes) * height;
 
-  const LONG t = FindNearestClipBoundary(doc);
   ScopedRenderRate rate(doc.eventList, 30);
   const DWORD need = GetRenderMemory(t, doc.eventList, t, width, height, preview, doubleSize, nullptr);
   if (need > FreeMemoryNow() / 2) {
@@ -312,6 +313,13 @@ IMGHANDLE RenderSingleFrame(CTestDoc& doc, int width, int height, std::int16_t p
   const IMGHANDLE image = ImgFromDib(dib.data(), dib.size());
   if (image < 0) AfxMessageBox(kNoImage, MB_OK);
   return image;
+}
+
+namespace {
+
+// Renders the frame nearest the current time into a new image; negative after its message.
+IMGHANDLE RenderSingleFrame(CTestDoc& doc, int width, int height, std::int16_t preview, std::int16_t doubleSize) {
+  return RenderTimelineFrame(doc, FindNearestClipBoundary(doc), width, height, preview, doubleSize);
 }
 
 void RunSingleFrameDisplay(CTLEView& view) {

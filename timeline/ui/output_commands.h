@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/imagelib/imagelib.h"
 #include "platform/win/win_types.h"
 
 class CTLEView;
@@ -35,6 +36,11 @@ OutputPlayFunction& OutputPlayHook();
 // The free-memory figure the single-frame commands compare their estimate with (GetFreeSpace
 // unless a test sets one; empty restores it).
 void SetSingleFrameFreeMemory(std::function<DWORD()> freeMemory);
+
+// Renders the timeline at a time into a new image of the size (the list head's render rate 30
+// while it renders); negative after its message (not enough memory for the estimate, no image).
+IMGHANDLE RenderTimelineFrame(CTestDoc& doc, LONG time, int width, int height, std::int16_t preview,
+                              std::int16_t doubleSize);
 
 // Adds the twelve commands and their update handlers to the view's command map.
 void MapOutputCommands(CTLEView* view);

@@ -24,6 +24,7 @@
 #include "timeline/draw/view_hooks.h"
 #include "timeline/ui/output_commands.h"
 #include "timeline/ui/settings_commands.h"
+#include "timeline/ui/storyboard_commands.h"
 #include "timeline/ui/time_commands.h"
 #include "timeline/ui/track_commands.h"
 #include "timeline/ui/edit_commands.h"
@@ -93,6 +94,7 @@ CTLEView::CTLEView() {
   MapEditCommands(this);
   MapToolCommands(this);
   MapTransitionCommands(this);
+  MapStoryboardCommands(this);
 }
 
 CTLEView::~CTLEView() {

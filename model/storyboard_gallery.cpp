@@ -1,0 +1,6 @@
+#include "model/storyboard_gallery.h"
+
+StoryboardGalleryHooks& StoryboardGallery() {
+  static StoryboardGalleryHooks hooks;
+  return hooks;
+}
