@@ -217,45 +217,16 @@ void TrimClip(CTLEView& view, CTestDoc& doc) {
   const std::int32_t out = TimeRowMs(TimeRow{{static_cast<std::int16_t>(dlg.outFrames), static_cast<std::int16_t>(dlg.outSeconds),
                                               static_cast<std::int16_t>(dlg.outMinutes), static_cast<std::int16_t>(dlg.outHours)}},
                                      source.rate);
-  std::int32_t newIn = 0, newOut = 0, start = 0, end = 0;
+  ClipSpanEdit edit;
   if (source.media) {
-    const double speed = clip->speed != 0 ? clip->speed : 100;
-    newIn = in;
-    newOut = std::min(out, source.limit);
-    start = clip->time + static_cast<std::int32_t>((newIn - clip->playIn) / speed * 100);
-    if (start < 0) {
-      // The in point goes back by as much source time as the start lies after 0.
-      start = 0;
-      newIn = clip->playIn - static_cast<std::int32_t>(clip->time * speed / 100);
-    }
-    end = clipEnd->time + static_cast<std::int32_t>((newOut - clip->playOut) / speed * 100);
-    if (end > doc.duration) {
-      end = doc.duration;
-      newOut = clip->playOut + static_cast<std::int32_t>((doc.duration - clipEnd->time) * speed * 0.01);
-    }
+    edit = SpanForPlayRange(clip, doc, in, std::min(out, source.limit));
   } else {
-    start = std::max(in, 0);
-    end = std::min<std::int32_t>(out, doc.duration);
-    newIn = 0;
-    newOut = std::min(source.limit, end - start);
+    edit.start = std::max(in, 0);
+    edit.end = std::min<std::int32_t>(out, doc.duration);
+    edit.playIn = 0;
+    edit.playOut = std::min(source.limit, edit.end - edit.start);
   }
-  if (OverlapsOnTrack(clip, start, end)) {
-    AfxMessageBox(kClipsOverlap, MB_OK);
-    return;
-  }
-  if (SaveUndoState(-1, &view) == 0) return;
-  SaveUndoState(0, &view);
-  RelinkClip(doc, clip, SnapMsToFrame(start, static_cast<std::int16_t>(doc.timeBase)),
-             SnapMsToFrame(end, static_cast<std::int16_t>(doc.timeBase)));
-  clip->playIn = newIn;
-  clip->playOut = newOut;
-  FitTimelineLengthOf(&view);
-  if (FinishEdit(&view) == 0) return;
-  if (doc.selection != nullptr) RefreshSelectedClip(doc.selection, &view);
-  RebuildClipBitmaps(&view, clip);
-  RepaintAfterClipEdit(view, doc);
-  RECT picture;
-  if (clip->trackType == kTrackVideo && GetClipPictureRect(clip, &picture, &view) != 0) OpenPreviewMedia(clip, &doc);
+  CommitClipSpan(view, doc, clip, edit);
 }
 
 void MoveClipTo(CTLEView& view, CTestDoc& doc) {
@@ -292,6 +263,46 @@ void MoveClipTo(CTLEView& view, CTestDoc& doc) {
 }
 
 }  // namespace
+
+ClipSpanEdit SpanForPlayRange(const TimelineEvent* clip, const CTestDoc& doc, std::int32_t newIn, std::int32_t newOut) {
+  const TimelineEvent* clipEnd = ClipEndOf(clip);
+  const std::int32_t end = clipEnd != nullptr ? clipEnd->time : clip->time;
+  const double speed = clip->speed != 0 ? clip->speed : 100;
+  ClipSpanEdit e{0, 0, newIn, newOut};
+  e.start = clip->time + static_cast<std::int32_t>((newIn - clip->playIn) / speed * 100);
+  if (e.start < 0) {
+    // The in point goes back by as much source time as the start lies after 0.
+    e.start = 0;
+    e.playIn = clip->playIn - static_cast<std::int32_t>(clip->time * speed / 100);
+  }
+  e.end = end + static_cast<std::int32_t>((newOut - clip->playOut) / speed * 100);
+  if (e.end > doc.duration) {
+    e.end = doc.duration;
+    e.playOut = clip->playOut + static_cast<std::int32_t>((doc.duration - end) * speed * 0.01);
+  }
+  return e;
+}
+
+bool CommitClipSpan(CTLEView& view, CTestDoc& doc, TimelineEvent* clip, const ClipSpanEdit& edit) {
+  if (OverlapsOnTrack(clip, edit.start, edit.end)) {
+    AfxMessageBox(kClipsOverlap, MB_OK);
+    return false;
+  }
+  if (SaveUndoState(-1, &view) == 0) return false;
+  SaveUndoState(0, &view);
+  RelinkClip(doc, clip, SnapMsToFrame(edit.start, static_cast<std::int16_t>(doc.timeBase)),
+             SnapMsToFrame(edit.end, static_cast<std::int16_t>(doc.timeBase)));
+  clip->playIn = edit.playIn;
+  clip->playOut = edit.playOut;
+  FitTimelineLengthOf(&view);
+  if (FinishEdit(&view) == 0) return false;
+  if (doc.selection != nullptr) RefreshSelectedClip(doc.selection, &view);
+  RebuildClipBitmaps(&view, clip);
+  RepaintAfterClipEdit(view, doc);
+  RECT picture;
+  if (clip->trackType == kTrackVideo && GetClipPictureRect(clip, &picture, &view) != 0) OpenPreviewMedia(clip, &doc);
+  return true;
+}
 
 bool TimeCommandEnabled(UINT id, const CTestDoc& doc) {
   switch (id) {

@@ -277,5 +277,3 @@ LRESULT CTLEView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The handlers that the press and double-click code fill.
-void CTLEView::OnLButtonDblClk(UINT, POINT) {}

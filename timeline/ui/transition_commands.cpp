@@ -31,7 +31,6 @@ constexpr const char* kIconFailed = "Error: Could NOT load transiton icon bitmap
 constexpr const char* kTextFailed = "wrong in OnLB up";
 constexpr const char* kNoClipsUnder = "wrong in changing transition";
 constexpr int kEffectCountSlot = 2;  // of an effect transition's first record: its effect records
-constexpr int kLabelBytes = 8;
 
 TimelineEvent* FirstSelected(const CTestDoc& doc) { return doc.selection != nullptr ? doc.selection->clip : nullptr; }
 
@@ -77,7 +76,8 @@ void PutLook(TimelineEvent* fx, TransitionLook& look) {
   look.title = look.description = 0;
 }
 
-// The FX clip's rectangle again, and the area around it repainted on both views.
+}  // namespace
+
 void RepaintFxClip(CTLEView& view, CTestDoc& doc, TimelineEvent* fx) {
   ComputeClipRectInView(&doc, nullptr, fx, nullptr, nullptr);
   const SmallRect r = GetClipRect(fx, &view);
@@ -87,9 +87,7 @@ void RepaintFxClip(CTLEView& view, CTestDoc& doc, TimelineEvent* fx) {
   UpdateViewsRect(&view, area);
 }
 
-// The clips of tracks 1 and 3 under the middle of an FX clip, the earlier one first (the track 3
-// clip when both start together).
-bool ClipsUnder(CTLEView& view, const TimelineEvent* fx, TimelineEvent** first, TimelineEvent** second) {
+bool TransitionClipsUnder(CTLEView& view, const TimelineEvent* fx, TimelineEvent** first, TimelineEvent** second) {
   const TimelineEvent* fxEnd = ClipEndOf(fx);
   if (fxEnd == nullptr) return false;
   const std::int32_t mid = (fx->time + fxEnd->time) / 2;
@@ -101,6 +99,25 @@ bool ClipsUnder(CTLEView& view, const TimelineEvent* fx, TimelineEvent** first, 
   *second = threeFirst ? one : three;
   return true;
 }
+
+bool PutTransitionLook(TimelineEvent* fx, int id) {
+  TransitionLook look;
+  if (const char* failure = LoadTransitionLook(id, &look)) {
+    AfxMessageBox(failure, MB_OK);
+    return false;
+  }
+  PutLook(fx, look);
+  return true;
+}
+
+void FormatTransitionLabels(const TimelineEvent* first, const TimelineEvent* fx, const TimelineEvent* second,
+                            char (&labels)[3][kTransitionLabelBytes]) {
+  FormatTrackLabel(labels[0], kTransitionLabelBytes, first);
+  FormatTrackLabel(labels[1], kTransitionLabelBytes, fx);
+  FormatTrackLabel(labels[2], kTransitionLabelBytes, second);
+}
+
+namespace {
 
 void FreeNode(FilterNode* node) {
   FreeFilterNodeContents(node);
@@ -176,7 +193,7 @@ void RunTransitionEffects(CTLEView& view, CTestDoc& doc) {
   if (fx == nullptr || fx->trackType != kTrackTransition || fx->filterList == nullptr) return;
   TimelineEvent* first = nullptr;
   TimelineEvent* second = nullptr;
-  if (!ClipsUnder(view, fx, &first, &second)) return;
+  if (!TransitionClipsUnder(view, fx, &first, &second)) return;
   FilterNode* record = fx->filterList;
   std::unique_ptr<PreparedNode> before;
   if (record->id != kEffectTransitionId) {
@@ -205,13 +222,8 @@ void RunTransitionEffects(CTLEView& view, CTestDoc& doc) {
   }
   // The list is the dialog's now, whatever becomes of the picture.
   doc.SetModifiedFlag(TRUE);
-  TransitionLook look;
-  if (const char* failure = LoadTransitionLook(kEffectTransitionId, &look)) {
-    AfxMessageBox(failure, MB_OK);
-    return;
-  }
+  if (!PutTransitionLook(fx, kEffectTransitionId)) return;
   fx->transitionId = kEffectTransitionId;
-  PutLook(fx, look);
   RepaintFxClip(view, doc, fx);
 }
 
@@ -227,26 +239,19 @@ std::int16_t ChangeTransition(CTLEView* view, int id) {
   TimelineEvent* fx = FirstSelected(*doc);
   TimelineEvent* first = nullptr;
   TimelineEvent* second = nullptr;
-  if (!ClipsUnder(*view, fx, &first, &second)) {
+  if (!TransitionClipsUnder(*view, fx, &first, &second)) {
     AfxMessageBox(kNoClipsUnder, MB_OK);
     return -1;
   }
-  char labels[3][kLabelBytes] = {};
-  FormatTrackLabel(labels[0], kLabelBytes, first);
-  FormatTrackLabel(labels[1], kLabelBytes, fx);
-  FormatTrackLabel(labels[2], kLabelBytes, second);
+  char labels[3][kTransitionLabelBytes] = {};
+  FormatTransitionLabels(first, fx, second, labels);
   WORD confirmed = 0;
   INITWIPEDLG(static_cast<short>(id), 0, &prepared.node, doc->eventList, fx, &confirmed,
               static_cast<short>(doc->timeBase), App().makeMovie.VResWidth, App().makeMovie.VResHeight, fx->time,
               ClipEndOf(fx)->time, labels[0], labels[1], labels[2]);
   if (confirmed != 1) return -3;
   // Picture and texts first: a failure leaves the clip as it was.
-  TransitionLook look;
-  if (const char* failure = LoadTransitionLook(id, &look)) {
-    AfxMessageBox(failure, MB_OK);
-    return -1;
-  }
-  PutLook(fx, look);
+  if (!PutTransitionLook(fx, id)) return -1;
   fx->transitionId = static_cast<std::int16_t>(id);
   ReplaceTransitionRecord(fx, prepared.node, id);
   doc->SetModifiedFlag(TRUE);
