@@ -571,6 +571,19 @@ TEST_F(RightPressTest, TheZoomToolZoomsOutOnceOrOnlyDisarms) {
       EXPECT_EQ(doc->tracksHeight, GetTracksHeight(view)) << c.what;
     }
   }
+  // Scrolled into the timeline, the time under the press stays under it.
+  doc->timeScale = 3;
+  doc->trackSize = 1;
+  RecalcTimeScale(view);
+  doc->scrollOffset = 1000;
+  view->hDrawOffset = 1000;
+  const POINT at{600, TrackAreaTop(doc) + 5};
+  const LONG before = doc->XToTime(at.x + doc->scrollOffset);
+  view->tools.ZoomTool = 1;
+  user.RightPress(view, at);
+  ASSERT_EQ(doc->timeScale, 4);
+  const LONG after = doc->XToTime(at.x + doc->scrollOffset);
+  EXPECT_NEAR(after, before, 2 * doc->UnitLengthMs() / doc->unitWidth) << "within a pixel or two of the new scale";
 }
 
 }  // namespace

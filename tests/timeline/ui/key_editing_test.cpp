@@ -168,6 +168,8 @@ TEST_F(KeyEditingTest, AnIntermediateMovieNudgedIntoItselfIsRefused) {
   movie->movieRange = NewMovieRange(0, 10020, "loop");
   Clip(3, 20000, 21000);
   ASSERT_EQ(doc->AddTimelineIndexEntry(5000, "1", ""), 1);
+  ASSERT_EQ(doc->AddClipIndexMark(movie->fileInfo.path, 10033, 1, "1", 500, ""), 1);
+  const LONG duration = doc->duration;
   Select(movie);
   user.ExpectBox(LoadStringText(61297));
   Key(VK_LEFT);
@@ -179,6 +181,10 @@ TEST_F(KeyEditingTest, AnIntermediateMovieNudgedIntoItselfIsRefused) {
   EXPECT_EQ(doc->selection, nullptr);
   ASSERT_NE(doc->timelineIndex, nullptr);
   EXPECT_EQ(doc->timelineIndex->time, 5000);
+  int marks = 0;
+  EXPECT_NE(doc->GetClipIndexMarks(again->fileInfo.path, 10033, 1, &marks), nullptr) << "the clip's marks stay with it";
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(doc->duration, duration);
 }
 
 TEST_F(KeyEditingTest, EdgeNudgesAfterATrim) {
