@@ -1,5 +1,6 @@
 // Filtered resampling of one image rectangle into another: two separable passes (horizontal, then
-// vertical) with one contributor list per output pixel and 14-bit fixed-point weights.
+// vertical) with one contributor list per output pixel and 14-bit fixed-point weights. The lists
+// of the last few size pairs are kept; large images are resized in slices on several threads.
 #pragma once
 
 #include <vector>
@@ -46,6 +47,10 @@ int BuildContributors(ContributorLists* lists, int dstLen, int srcLen, int type)
 // Writes dstLen pixels (3 bytes apart) from the source line (3 bytes apart) through the lists.
 void ApplyContributors(BYTE* dst, const BYTE* src, int dstLen, const ContributorLists& lists);
 void FreeContributors(ContributorLists* lists);
+
+// The most threads one resize uses (1: only the caller's; 0: one per core, at most 8, the start
+// value); returns the value it replaces. The result is the same for any number.
+int SetResampleThreads(int threads);
 
 // Scales the source rectangle into the destination rectangle (both clamped into their images
 // first; pixels outside the destination rectangle are not touched, source pixels outside the

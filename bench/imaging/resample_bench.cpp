@@ -1,4 +1,5 @@
-// Frames per second of the filtered resize as the renderer uses it (Mitchell filter).
+// Frames per second of the filtered resize as the renderer uses it (Mitchell filter), on one core and
+// sliced over the cores.
 #include <benchmark/benchmark.h>
 
 #include "imaging/resample.h"
@@ -26,15 +27,24 @@ void Resample(benchmark::State& state) {
     for (int x = 0; x < 3 * sw; ++x) bits[y * src.GetStride() + x] = static_cast<BYTE>((x * 7 + y * 13) ^ (x * y));
   }
   src.UnlockBits();
+  const int previous = SetResampleThreads(static_cast<int>(state.range(4)));
   for (auto _ : state) {
     const int r = ResampleRect(dst, src, MakeRect(0, 0, dw - 1, dh - 1), MakeRect(0, 0, sw - 1, sh - 1), 7);
     benchmark::DoNotOptimize(r);
   }
+  SetResampleThreads(previous);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   src.Free();
   dst.Free();
 }
 
-BENCHMARK(Resample)->Args({640, 480, 320, 240})->Args({160, 120, 640, 480})->Unit(benchmark::kMillisecond);
+// The last argument: the threads (1 one core, 0 one per core).
+BENCHMARK(Resample)
+    ->ArgNames({"sw", "sh", "dw", "dh", "threads"})
+    ->Args({640, 480, 320, 240, 1})
+    ->Args({160, 120, 640, 480, 1})
+    ->Args({640, 480, 320, 240, 0})
+    ->Args({160, 120, 640, 480, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "image_fixtures.h"
@@ -174,6 +176,100 @@ TEST(Resample, ResizeWithAFilterGoesThroughTheResampler) {
     EXPECT_NEAR(v.b, p.x / 4, 2) << p.x;
     EXPECT_NEAR(v.g, p.y / 4, 2) << p.y;
     EXPECT_EQ(v.r, 40);
+  }
+}
+
+// The resize as two plain passes of ApplyContributors (the first into rows of dW x sH, the second
+// down each column), on copies of the images' bytes: what ResampleRect must write, byte for byte.
+std::vector<BYTE> ReferenceResample(CRgbDib& dst, CRgbDib& src, DibRect dstRect, DibRect srcRect, int type) {
+  NormalizeRect(&srcRect, src.GetLast());
+  NormalizeRect(&dstRect, dst.GetLast());
+  const int sW = srcRect.p0.x - srcRect.p1.x + 1, sH = srcRect.p0.y - srcRect.p1.y + 1;
+  const int dW = dstRect.p0.x - dstRect.p1.x + 1, dH = dstRect.p0.y - dstRect.p1.y + 1;
+  ContributorLists across, down;
+  EXPECT_EQ(BuildContributors(&across, dW, sW, type), 0);
+  EXPECT_EQ(BuildContributors(&down, dH, sH, type), 0);
+  const DWORD srcStride = src.GetStride(), dstStride = dst.GetStride();
+  const BYTE* from = src.GetBits();
+  std::vector<BYTE> mid(3 * static_cast<std::size_t>(dW) * sH);
+  for (int y = 0; y < sH; ++y) {
+    ApplyContributors(&mid[3 * static_cast<std::size_t>(dW) * y], from + (srcRect.p1.y + y) * srcStride + 3 * srcRect.p1.x,
+                      dW, across);
+  }
+  src.UnlockBits();
+  std::vector<BYTE> out(dst.GetBits(), dst.GetBits() + static_cast<std::size_t>(dstStride) * dst.GetSize().cy);
+  dst.UnlockBits();
+  dst.UnlockBits();
+  std::vector<BYTE> column(3 * static_cast<std::size_t>(sH)), scaled(3 * static_cast<std::size_t>(dH));
+  for (int x = 0; x < dW; ++x) {
+    for (int y = 0; y < sH; ++y) std::memcpy(&column[3 * y], &mid[3 * (static_cast<std::size_t>(dW) * y + x)], 3);
+    ApplyContributors(scaled.data(), column.data(), dH, down);
+    for (int y = 0; y < dH; ++y) {
+      std::memcpy(&out[(dstRect.p1.y + y) * dstStride + 3 * (dstRect.p1.x + x)], &scaled[3 * y], 3);
+    }
+  }
+  return out;
+}
+
+// A picture with every case of the passes: flat bands (within 1), bands within the snapping
+// distance of each other, smooth ramps, hard edges and noise.
+void PaintMixed(CRgbDib& image, unsigned seed) {
+  const SIZE size = image.GetSize();
+  BYTE* bits = image.GetBits();
+  for (int y = 0; y < size.cy; ++y) {
+    for (int x = 0; x < size.cx; ++x) {
+      unsigned h = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u) ^ seed;
+      h = (h ^ (h >> 13)) * 0x5bd1e995u;
+      const int band = (y * 5 / std::max<int>(1, size.cy) + x * 3 / std::max<int>(1, size.cx)) % 5;
+      BYTE* p = bits + static_cast<std::size_t>(y) * image.GetStride() + 3 * x;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned noise = (h >> (8 * c)) & 0xFF;
+        switch (band) {
+          case 0: p[c] = static_cast<BYTE>(120 + (noise & 1)); break;
+          case 1: p[c] = static_cast<BYTE>(x % 7 < 3 ? 60 : 63); break;
+          case 2: p[c] = static_cast<BYTE>((x + 2 * y + 40 * c) & 0xFF); break;
+          case 3: p[c] = static_cast<BYTE>((x / 5 + y / 3) % 2 ? 255 : 0); break;
+          default: p[c] = static_cast<BYTE>(noise); break;
+        }
+      }
+    }
+  }
+  image.UnlockBits();
+}
+
+TEST(Resample, RectanglesComeOutAsThePlainPassesWriteThem) {
+  struct Case {
+    int sw, sh, dw, dh;
+    DibRect srcRect, dstRect;
+  };
+  const Case cases[] = {
+      {640, 480, 320, 240, MakeRect(0, 0, 639, 479), MakeRect(0, 0, 319, 239)},
+      {160, 120, 640, 480, MakeRect(0, 0, 159, 119), MakeRect(0, 0, 639, 479)},
+      {353, 287, 353, 287, MakeRect(0, 0, 352, 286), MakeRect(0, 0, 352, 286)},
+      // Parts of both pictures, one rectangle given corner first, one reaching past the edge.
+      {300, 200, 260, 250, MakeRect(290, 190, 13, 7), MakeRect(5, 9, 250, 400)},
+      {97, 1, 1, 61, MakeRect(0, 0, 96, 0), MakeRect(0, 0, 0, 60)},
+      {2, 3, 211, 67, MakeRect(0, 0, 1, 2), MakeRect(3, 2, 200, 66)},
+  };
+  for (int type = 0; type <= 8; ++type) {
+    for (const Case& c : cases) {
+      OwnedImage src(c.sw, c.sh);
+      PaintMixed(src.image, static_cast<unsigned>(type * 31 + c.sw));
+      for (int threads : {1, 0, 3}) {
+        OwnedImage dst(c.dw, c.dh);
+        dst.image.FillColour(RGB(1, 2, 3));
+        const std::vector<BYTE> expected = ReferenceResample(dst.image, src.image, c.dstRect, c.srcRect, type);
+        const int previous = SetResampleThreads(threads);
+        const int r = ResampleRect(dst.image, src.image, c.dstRect, c.srcRect, type);
+        SetResampleThreads(previous);
+        ASSERT_EQ(r, 0);
+        const BYTE* bits = dst.image.GetBits();
+        const bool same = std::equal(expected.begin(), expected.end(), bits);
+        dst.image.UnlockBits();
+        EXPECT_TRUE(same) << "type " << type << ", " << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh
+                          << ", threads " << threads;
+      }
+    }
   }
 }
 
