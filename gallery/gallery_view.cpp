@@ -1,4 +1,5 @@
 #include "gallery/gallery_view.h"
+#include "gallery/slide_show.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,7 @@ int CGalleryView::OnCreate(CREATESTRUCT* cs) {
   slideReplay = 1;
   previewRunning = 0;
   previewClip = nullptr;
+  CreateSlideShowWindow(this);
   return 0;
 }
 
