@@ -220,6 +220,11 @@ ScriptedUser& ScriptedUser::KeyAtPump(unsigned call, UINT virtualKey) {
   return *this;
 }
 
+ScriptedUser& ScriptedUser::OnPump(std::function<void(unsigned call)> step) {
+  onPump_ = std::move(step);
+  return *this;
+}
+
 void ScriptedUser::Run(CFileDialog& d) {
   ShownFileDialog shown;
   shown.open = d.IsOpenDialog();
@@ -274,6 +279,7 @@ bool ScriptedUser::idle(CDialog& d) {
 }
 
 void ScriptedUser::pump(unsigned call) {
+  if (onPump_) onPump_(call);
   auto range = keys_.equal_range(call);
   for (auto it = range.first; it != range.second; ++it) {
     CWnd* target = framework_detail::TopModal();

@@ -58,6 +58,9 @@ class ScriptedUser : public FileDialogService {
   // At the n-th call (1, 2, ...) of the long operations' loops, a key-down goes into the queue
   // first (for the innermost modal dialog, else the focus window, else the newest window).
   ScriptedUser& KeyAtPump(unsigned call, UINT virtualKey);
+  // A step run at every call of those loops (with its number), before the call's scripted keys:
+  // to look at windows or change files while a long operation runs.
+  ScriptedUser& OnPump(std::function<void(unsigned call)> step);
 
   // Mouse steps at a client point of a window, sent as Qt mouse events to the window's widget
   // (so capture and the window under the pointer decide who gets them); the queue runs after
@@ -148,6 +151,7 @@ class ScriptedUser : public FileDialogService {
   std::map<UINT, std::deque<DialogStep>> idleSteps_;
   std::deque<FileDialogStep> fileSteps_;
   std::multimap<unsigned, UINT> keys_;
+  std::function<void(unsigned)> onPump_;
   std::vector<ShownFileDialog> fileDialogs_;
   std::vector<UINT> opened_;
   FileDialogService* previousFiles_ = nullptr;
