@@ -9,6 +9,7 @@
 #include "model/clip_operations.h"
 #include "model/event_store.h"
 #include "model/movie_ranges.h"
+#include "model/preview_media.h"
 #include "model/selected_clip.h"
 #include "model/timeline_event.h"
 #include "platform/framework/cursors.h"
@@ -232,6 +233,20 @@ TEST_F(MousePressTest, EachRegionAndToolStartsItsDrag) {
     EXPECT_TRUE(PressToolsClear(view));
     EXPECT_TRUE(PressToolsClear(other));
   }
+}
+
+TEST_F(MousePressTest, TrimmingAVideoClipWithMiniaturesOpensItsSourceWithoutALiveMiniature) {
+  doc->showMiniatures = 1;
+  Press(POINT{709, RowMiddle(1)});
+  ASSERT_EQ(view->drags.TrimOutDrag, 1);
+  EXPECT_NE(doc->frameGetter, nullptr) << "the AVI is open for single frames";
+  EXPECT_EQ(doc->previewKind, kPreviewNone);
+  // Without the preference nothing is opened.
+  doc->showMiniatures = 0;
+  ClosePreviewMedia(doc);
+  Reset();
+  Press(POINT{709, RowMiddle(1)});
+  EXPECT_EQ(doc->frameGetter, nullptr);
 }
 
 TEST_F(MousePressTest, ALockedTrackHasNoClipsToPress) {

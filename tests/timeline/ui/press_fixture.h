@@ -104,9 +104,9 @@ class PressFixture : public TimelineViewTest {
     c->mediaType = kMediaAvi;
     auto* v = static_cast<VideoFileHeader*>(NewMediaHeader(c, sizeof(VideoFileHeader)));
     v->main.streams = 2;
-    v->video.scale = 1;
-    v->video.rate = 30;
-    v->video.length = 150;
+    v->main.scale = v->video.scale = 1;
+    v->main.rate = v->video.rate = 30;
+    v->main.length = v->video.length = 150;
     v->audio.hasAudio = 1;
     v->audioFormat.nChannels = 1;
     c->leftVolume = NewDefaultEnvelope();
