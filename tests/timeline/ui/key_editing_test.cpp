@@ -254,6 +254,9 @@ TEST_F(KeyEditingTest, RazorStepsWithinThePlayRangeAndOtherKeysDisarmIt) {
   Key(VK_RETURN);
   EXPECT_EQ(view->tools.RazorTool, 0);
   EXPECT_EQ(view->drags.RazorCutDrag, 0) << "the release took the cut";
+  EXPECT_EQ(ClipsOnTrack(1), 2);
+  EXPECT_EQ(ClipEndOf(clip)->time, 300) << "cut at frame 19 of the source, 10 frames after the play in";
+  EXPECT_TRUE(CheckEventChains(doc->eventList));
 
   RECT confine{0, 0, 400, 400};
   view->tools.RazorTool = 1;
