@@ -4,13 +4,19 @@
 
 #include <vector>
 
+#include "model/duration_probes.h"
+#include "model/preview_media.h"
 #include "model/selected_clip.h"
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
+#include "platform/gdi/draw_dib.h"
+#include "platform/maker/media_headers.h"
 #include "tests/model/event_chain_check.h"
+#include "tests/model/media_fixtures.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
+#include "timeline/draw/picture_rects.h"
 #include "timeline/draw/timeline_geometry.h"
 
 namespace {
@@ -135,6 +141,42 @@ TEST_F(ViewTimerTest, AutoScrollPagesEverySecondTickAndKeepsTheSpanOnTheTimeline
   doc->dragOutside = 0;
   view->drags.ClipMoveDrag = 0;
   doc->ClearSelection();
+}
+
+// The selected clip's miniature steps through its play range, one source frame a tick.
+TEST_F(ViewTimerTest, TheLiveMiniatureStepsThroughThePlayRange) {
+  SetPreviewDrawHooks([]() -> void* { return DrawDibOpen(); },
+                      [](void* dd) { DrawDibClose(static_cast<HDRAWDIB>(dd)); });
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = QuietView(doc);
+  const std::string path = dir.file("grey.avi");
+  // Four frames at 10 fps, every byte of frame k being k + 1; the play range 0..300 ms shows
+  // frames 0 to 2.
+  ASSERT_EQ(mediafix::WriteAvi(path, 16, 12, 4, 10, 1), "");
+  SelectedClip* entry = Select(doc, 1, 2000, 12000);
+  TimelineEvent* clip = entry->clip;
+  clip->fileInfo.path = path;
+  clip->mediaType = kMediaAvi;
+  clip->playIn = 0;
+  clip->playOut = 300;
+  VideoFileHeader h;
+  ASSERT_GT(GetAviDurationMs(path.c_str(), &h), 0u);
+  SetMediaHeader(clip, &h, sizeof h);
+  ASSERT_TRUE(OpenPreviewMedia(clip, doc));
+  RECT picture{};
+  ASSERT_EQ(GetClipPictureRect(clip, &picture, view), 1);
+  const int x = (picture.left + picture.right) / 2;
+  const int y = (picture.top + picture.bottom) / 2;
+  std::vector<int> levels;
+  for (int i = 0; i < 4; ++i) {
+    Tick(view);
+    levels.push_back(GetRValue(Pixel(view, x, y)));
+  }
+  EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 1})) << "and again from the first frame";
+  EXPECT_EQ(doc->previewRect.left, picture.left);
+  ClosePreviewMedia(doc);
+  doc->ClearSelection();
+  SetPreviewDrawHooks(nullptr, nullptr);
 }
 
 }  // namespace
