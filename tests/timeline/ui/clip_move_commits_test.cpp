@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "model/event_store.h"
+#include "model/clip_file_info.h"
+#include "model/gallery_drag.h"
+#include "model/gallery_entry.h"
 #include "model/selected_clip.h"
+#include "model/text_block.h"
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
 #include "platform/framework/controls.h"
 #include "tests/model/event_chain_check.h"
+#include "tests/model/media_fixtures.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
@@ -132,6 +137,62 @@ TEST_F(ClipMoveCommitsTest, AcrossAnAdjacentPairTheOptionsOfferSpeedOnlyWhenItFi
     doc->ClearSelection();
     CloseView(view);
   }
+}
+
+// A gallery view's drag as the timeline sees it.
+class StubGallery : public GalleryDragSource {
+ public:
+  bool IsDragArmed() const override { return armed; }
+  void DisarmDrag() override { armed = false; }
+  GalleryEntry* DraggedClip() const override { return entry; }
+  UINT CopyCursorId() const override { return 125; }
+  bool armed = true;
+  GalleryEntry* entry = nullptr;
+};
+
+TEST_F(ClipMoveCommitsTest, AGalleryDropInsertsTheClipAsOneUndoStep) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = OpenView(doc);
+  // A timeline mark made before the drop stays in the undo copies the drop takes.
+  ASSERT_EQ(doc->AddTimelineIndexEntry(500, "1", ""), 1);
+  ClipFileInfo info;
+  info.path = dir.write("g.wav", mediafix::WaveBytes(1, 11025, 8, 11025 * 4, false));
+  GalleryEntry entry;
+  entry.kind = kGalleryClip;
+  entry.mediaType = kMediaWav;
+  entry.fileInfo = &info;
+  entry.title = MakeTextBlock("tone");
+  StubGallery gallery;
+  gallery.entry = &entry;
+  SetCurrentGalleryDragSource(&gallery);
+  view->drags.ClipMoveDrag = 1;
+  view->drag.FirstFeedback = 1;
+  view->drag.DragEarliest = 3000;
+  view->drag.DragLatest = 7000;
+  view->drag.DropLength = 4000;
+  view->drag.TargetTrackKind = kTrackAudio;
+  view->drag.TargetTrackNumber = 4;
+  view->OnLButtonUp(0, POINT{600, 200});
+  TimelineEvent* clip = nullptr;
+  ASSERT_EQ(FindClipAtTime(doc->eventList, 5000, kTrackAudio, 4, &clip), 1);
+  EXPECT_EQ(clip->time, 3000);
+  EXPECT_EQ(ClipEndOf(clip)->time, 7000);
+  EXPECT_EQ(clip->playIn, 0);
+  EXPECT_EQ(clip->playOut, 4000);
+  EXPECT_EQ(clip->speed, 100);
+  EXPECT_EQ(TextBlockString(clip->title), "tone");
+  EXPECT_FALSE(gallery.armed) << "the timeline took the clip";
+  ASSERT_NE(doc->selection, nullptr);
+  EXPECT_EQ(doc->selection->clip, clip);
+  EXPECT_EQ(view->canUndo, 1);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_NE(doc->timelineIndexUndo, nullptr) << "the undo copy holds the mark made before";
+  EXPECT_EQ(doc->timelineIndexUndo->time, 500);
+  EXPECT_TRUE(CheckEventChains(doc->eventList));
+  doc->ClearSelection();
+  SetCurrentGalleryDragSource(nullptr);
+  FreeTextBlock(entry.title);
+  entry.fileInfo = nullptr;
 }
 
 }  // namespace
