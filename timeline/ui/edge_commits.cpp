@@ -118,6 +118,23 @@ void RepaintEdgeCommit(CTLEView* view, const TimelineEvent* clip, RECT noted, bo
   RepaintBothViews(view, r);
 }
 
+// The edit of a trim or speed drag: the undo snapshot, the edge moved, the clip adjusted by the
+// moved delta, the transitions refitted, the timeline fitted and the clip's pictures made again.
+// False when the edit was abandoned; *grew when the timeline became wider.
+template <typename Adjust>
+bool EditDraggedEdge(CTLEView* view, TimelineEvent* clip, bool startEdge, Adjust adjust, bool* grew) {
+  SaveUndoState(-1, view);
+  std::int32_t delta = 0;
+  if (!MoveDraggedEdge(view, clip, startEdge, &delta)) return false;
+  adjust(delta);
+  if (!RevalidateWithWarning(view)) return false;
+  *grew = FitAfterMove(view, delta);
+  RebuildClipBitmaps(view, clip);
+  view->GetDocument()->SetModifiedFlag(TRUE);
+  SaveUndoState(0, view);
+  return true;
+}
+
 }  // namespace
 
 void CTLEView::CommitTrimDrag(POINT point) {
@@ -136,28 +153,21 @@ void CTLEView::CommitTrimDrag(POINT point) {
     bool grew = false;
     bool abandoned = false;
     if (std::abs(drag.FeedbackX - drag.AnchorX) >= kEdgeThreshold) {
-      SaveUndoState(-1, this);
-      std::int32_t delta = 0;
-      abandoned = !MoveDraggedEdge(this, clip, startEdge, &delta);
-      if (!abandoned) {
-        const std::int64_t speed = clip->speed > 0 ? clip->speed : 100;
-        const auto scaled = static_cast<std::int32_t>(speed * delta / 100);
-        if (startEdge) {
-          if (!IsStill(clip)) clip->playIn = std::max<std::int32_t>(0, clip->playIn + scaled);
-        } else if (IsStill(clip)) {
-          clip->playOut += delta;
-        } else {
-          clip->playOut += scaled;
-          if (capped) clip->playOut = std::min(clip->playOut, sourceLength);
-        }
-        abandoned = !RevalidateWithWarning(this);
-      }
-      if (!abandoned) {
-        grew = FitAfterMove(this, delta);
-        RebuildClipBitmaps(this, clip);
-        doc->SetModifiedFlag(TRUE);
-        SaveUndoState(0, this);
-      }
+      abandoned = !EditDraggedEdge(
+          this, clip, startEdge,
+          [&](std::int32_t delta) {
+            const std::int64_t speed = clip->speed > 0 ? clip->speed : 100;
+            const auto scaled = static_cast<std::int32_t>(speed * delta / 100);
+            if (startEdge) {
+              if (!IsStill(clip)) clip->playIn = std::max<std::int32_t>(0, clip->playIn + scaled);
+            } else if (IsStill(clip)) {
+              clip->playOut += delta;
+            } else {
+              clip->playOut += scaled;
+              if (capped) clip->playOut = std::min(clip->playOut, sourceLength);
+            }
+          },
+          &grew);
     }
     if (!abandoned) {
       RepaintEdgeCommit(this, clip, noted, startEdge, point, grew);
@@ -178,22 +188,15 @@ void CTLEView::CommitSpeedDrag(POINT point) {
     bool grew = false;
     bool abandoned = false;
     if (std::abs(drag.FeedbackX - drag.AnchorX) >= kEdgeThreshold) {
-      SaveUndoState(-1, this);
-      std::int32_t delta = 0;
-      abandoned = !MoveDraggedEdge(this, clip, startEdge, &delta);
-      if (!abandoned) {
-        const TimelineEvent* end = ClipEndOf(clip);
-        const std::int64_t length = end != nullptr ? static_cast<std::int64_t>(end->time) - clip->time : 0;
-        const std::int64_t speed = length > 0 ? 100 * played / length : 200;
-        clip->speed = static_cast<std::int16_t>(std::clamp<std::int64_t>(speed, 50, 200));
-        abandoned = !RevalidateWithWarning(this);
-      }
-      if (!abandoned) {
-        grew = FitAfterMove(this, delta);
-        RebuildClipBitmaps(this, clip);
-        doc->SetModifiedFlag(TRUE);
-        SaveUndoState(0, this);
-      }
+      abandoned = !EditDraggedEdge(
+          this, clip, startEdge,
+          [&](std::int32_t) {
+            const TimelineEvent* end = ClipEndOf(clip);
+            const std::int64_t length = end != nullptr ? static_cast<std::int64_t>(end->time) - clip->time : 0;
+            const std::int64_t speed = length > 0 ? 100 * played / length : 200;
+            clip->speed = static_cast<std::int16_t>(std::clamp<std::int64_t>(speed, 50, 200));
+          },
+          &grew);
     }
     if (!abandoned) RepaintEdgeCommit(this, clip, noted, startEdge, point, grew);
   }

@@ -4,6 +4,10 @@
 
 #include "model/event_store.h"
 #include "model/clip_file_info.h"
+#include "model/clip_operations.h"
+#include "model/model_alloc.h"
+#include "model/movie_ranges.h"
+#include "platform/maker/effect_records.h"
 #include "model/gallery_drag.h"
 #include "model/gallery_entry.h"
 #include "model/selected_clip.h"
@@ -193,6 +197,43 @@ TEST_F(ClipMoveCommitsTest, AGalleryDropInsertsTheClipAsOneUndoStep) {
   SetCurrentGalleryDragSource(nullptr);
   FreeTextBlock(entry.title);
   entry.fileInfo = nullptr;
+}
+
+TEST_F(ClipMoveCommitsTest, OverlayClipsAndLoopingMoviesAreRefused) {
+  CTestDoc* doc = MakeDoc("VXVAV");
+  CTLEView* view = OpenView(doc);
+  {
+    // A clip with an overlay effect from track 5 down to track 3.
+    TimelineEvent* clip = Clip(doc, 5, 4000, 6000);
+    clip->filterList = ModelNew<FilterNode>();
+    clip->filterList->id = 1500;
+    ScriptedUser user;
+    user.ExpectBox(
+        "Unable to Move this Clip Due to Video Screen Animation, Transparency Assignment, Gradient Wizard, Page Effect or "
+        "Trailing Effect!");
+    Dragged(view, clip, 1000, 3);
+    Release(view);
+    EXPECT_EQ(clip->time, 4000);
+    EXPECT_EQ(clip->trackNumber, 5);
+    EXPECT_EQ(view->canUndo, 0);
+    doc->ClearSelection();
+  }
+  {
+    // A clip showing IM1 (1000..3000) moved into IM1's own range.
+    TimelineEvent* clip = nullptr;
+    ASSERT_EQ(InsertClip(doc->eventList, 10000, kTrackVideo, 1, 0, 1000, 0, 100, 0, "", ClipFileInfo{}, nullptr, 0, 11000,
+                         nullptr, nullptr, nullptr, CopyMovieRange(doc->movieRanges), &clip),
+              1);
+    ScriptedUser user;
+    user.ExpectBox("Move this Imtermediate Movie clip will cause Intermediate Movie clips Loops !");
+    Dragged(view, clip, 1500 - 10000, 1);
+    Release(view);
+    TimelineEvent* back = nullptr;
+    ASSERT_EQ(FindClipAtTime(doc->eventList, 10500, kTrackVideo, 1, &back), 1) << "the list came back";
+    EXPECT_EQ(back->time, 10000);
+    EXPECT_EQ(doc->selection, nullptr);
+    EXPECT_TRUE(CheckEventChains(doc->eventList));
+  }
 }
 
 }  // namespace
