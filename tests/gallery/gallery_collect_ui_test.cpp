@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "gallery/collect_dlg.h"
+#include "gallery/gallery_frame.h"
 #include "gallery/gallery_view.h"
 #include "model/gallery_entry.h"
 #include "platform/framework/message_pump.h"
@@ -318,6 +319,26 @@ TEST_F(Collect, TheViewKeepsTheFileTypeAndTheSwitch) {
   ui.DoUpdate(w.view, TRUE);
   EXPECT_FALSE(ui.m_bEnabled) << "read-only";
   w.doc->galleryWritable = 1;
+}
+
+TEST_F(Collect, TheFramesCaptionButtonOpensIt) {
+  galview::Window& w = Gallery();
+  CGalFrame* f = w.frame;
+  f->SendMessage(WM_NCPAINT);
+  PumpWaitingMessages();
+  RECT window;
+  f->GetWindowRect(&window);
+  const POINT inside{window.left + f->buttonX + 9, window.top + f->buttonY + 9};
+  ScriptedUser user;
+  user.OnFileDialog([](CFileDialog& d) {
+    EXPECT_EQ(d.m_templateId, kCollectDialogTemplate);
+    EXPECT_TRUE(d.m_flags & OFN_ALLOWMULTISELECT);
+    d.CancelDialog();
+  });
+  f->OnNcLButtonDown(HTCAPTION, inside);
+  f->OnNcLButtonUp(HTCAPTION, inside);
+  PumpWaitingMessages();
+  EXPECT_EQ(user.fileDialogs().size(), 1u);
 }
 
 }  // namespace
