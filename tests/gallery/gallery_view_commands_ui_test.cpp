@@ -122,6 +122,45 @@ TEST_F(GalleryCommands, InformationDialogsShowTheClipAndTheGallery) {
   EXPECT_FALSE(Update(v, 32802).enabled) << "two counted clips";
 }
 
+TEST_F(GalleryCommands, EnablingOfTheClipAndGalleryCommands) {
+  galview::Window& w = Open(MakeGallery("g.gy", {galview::ClipSpec("a.bmp"), galview::ClipSpec("b.bmp")}));
+  CGalleryView* v = w.view;
+  GalleryEntry* first = w.gallery.root->firstChild->next;
+  struct Row {
+    bool writable;
+    std::int16_t anchor, count;
+    bool flag;  // the first clip's selected flag
+    // Edit Clip, Clip Information, Delete, Collect, Edit Gallery, Split
+    bool editClip, clipInfo, remove, collect, editGallery, split;
+  };
+  const Row rows[] = {
+      {true, -1, 0, false, false, false, false, true, true, false},
+      {true, 0, 1, true, true, true, true, true, true, true},
+      {true, 0, 2, true, false, false, true, true, true, true},
+      {true, 1, 1, false, true, true, true, true, true, false},
+      {false, 0, 1, true, false, true, false, false, false, false},
+      {false, -1, 0, false, false, false, false, false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.writable << " " << r.anchor << " " << r.count << " " << r.flag);
+    w.doc->galleryWritable = r.writable ? 1 : 0;
+    v->anchor = r.anchor;
+    v->selectedCount = r.count;
+    first->selected = r.flag ? 1 : 0;
+    EXPECT_EQ(Update(v, 32783).enabled, r.editClip);
+    EXPECT_EQ(Update(v, 32802).enabled, r.clipInfo);
+    EXPECT_EQ(Update(v, 32789).enabled, r.remove);
+    EXPECT_EQ(Update(v, 33038).enabled, r.collect);
+    EXPECT_EQ(Update(v, 32907).enabled, r.editGallery);
+    EXPECT_EQ(Update(v, 33081).enabled, r.split);
+    EXPECT_TRUE(Update(v, 32803).enabled) << "Gallery Information";
+  }
+  w.doc->galleryWritable = 1;
+  first->selected = 0;
+  v->anchor = -1;
+  v->selectedCount = 0;
+}
+
 int writes = 0;
 bool FailSecondGalleryWrite(const std::string& path) {
   if (path.size() < 3 || path.compare(path.size() - 3, 3, ".gy") != 0) return true;

@@ -163,6 +163,15 @@ class Storyboard : public TimelineViewTest {
   CTLEView* view = nullptr;
 };
 
+// One write into a temporary gallery file fails: the first once the file holds a record.
+bool failedOnce = false;
+bool FailOnceAfterOneRecord(const std::string& path) {
+  if (failedOnce || path.size() < 4 || path.compare(path.size() - 4, 4, ".tmp") != 0) return true;
+  if (FileSizeOf(path) < 194 + 50535) return true;
+  failedOnce = true;
+  return false;
+}
+
 COLORREF ColourAt(LONG time) {
   return time < 1000 ? RGB(255, 0, 0) : time < 2000 ? RGB(0, 255, 0) : RGB(0, 0, 255);
 }
@@ -304,6 +313,19 @@ TEST_F(Storyboard, FailuresSayWhyAndLeaveWhatTheyMust) {
     Convert(open, user);
   }
   EXPECT_TRUE(ReadFileBytes(open) == before);
+
+  // A picture whose record cannot be written ends the gallery before it, with no window.
+  failedOnce = false;
+  filetest::SetWriteHook(&FailOnceAfterOneRecord);
+  {
+    ScriptedUser user;
+    user.ExpectBox("Unable to Add New Clip to Gallery");
+    user.ExpectBox("wrong in Converting timeline to story board");
+    Convert(dir.file("part.gy"), user);
+  }
+  filetest::SetWriteHook(nullptr);
+  EXPECT_EQ(GalleryDoc()->GetPathName(), open) << "no new window";
+  EXPECT_EQ(ReadFileBytes(dir.file("part.gy")).size(), 194u + 1u * (50535u + 16u)) << "the first picture's gallery";
 
   // Ten gallery windows are the most.
   std::vector<std::unique_ptr<CTestDoc>> more;
