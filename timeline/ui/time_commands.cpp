@@ -142,32 +142,14 @@ TrimSource TrimSourceOf(const TimelineEvent* clip, const CTestDoc& doc) {
   return t;
 }
 
-void SetInRow(CInOutTimeDlg& dlg, std::int32_t ms, int rate) {
+// Hours, minutes, seconds and frames of a time at the rate into the four fields of a row.
+void SetTimeFields(std::int32_t ms, int rate, WORD& hours, WORD& minutes, WORD& seconds, WORD& frames) {
   TimeCode tc;
   MsToHmsf(ms, static_cast<std::int16_t>(rate), tc);
-  dlg.inHours = static_cast<WORD>(tc.hours);
-  dlg.inMinutes = static_cast<WORD>(tc.minutes);
-  dlg.inSeconds = static_cast<WORD>(tc.seconds);
-  dlg.inFrames = static_cast<WORD>(tc.frames);
-}
-
-void SetOutRow(CInOutTimeDlg& dlg, std::int32_t ms, int rate) {
-  TimeCode tc;
-  MsToHmsf(ms, static_cast<std::int16_t>(rate), tc);
-  dlg.outHours = static_cast<WORD>(tc.hours);
-  dlg.outMinutes = static_cast<WORD>(tc.minutes);
-  dlg.outSeconds = static_cast<WORD>(tc.seconds);
-  dlg.outFrames = static_cast<WORD>(tc.frames);
-}
-
-void SetLengthRow(CInOutTimeDlg& dlg, std::int32_t ms, int rate) {
-  TimeCode tc;
-  MsToHmsf(ms, static_cast<std::int16_t>(rate), tc);
-  dlg.lengthHours = static_cast<WORD>(tc.hours);
-  dlg.lengthMinutes = static_cast<WORD>(tc.minutes);
-  dlg.lengthSeconds = static_cast<WORD>(tc.seconds);
-  dlg.lengthFrames = static_cast<WORD>(tc.frames);
-  dlg.length = ms;
+  hours = static_cast<WORD>(tc.hours);
+  minutes = static_cast<WORD>(tc.minutes);
+  seconds = static_cast<WORD>(tc.seconds);
+  frames = static_cast<WORD>(tc.frames);
 }
 
 // After a trim or a move: the track area repainted on both views and the document changed.
@@ -207,9 +189,12 @@ void TrimClip(CTLEView& view, CTestDoc& doc) {
   const TrimSource source = TrimSourceOf(clip, doc);
   CInOutTimeDlg dlg(&view);
   dlg.frameRate = static_cast<WORD>(source.rate);
-  SetInRow(dlg, source.media ? clip->playIn : clip->time, source.rate);
-  SetOutRow(dlg, source.media ? clip->playOut : clipEnd->time, source.rate);
-  SetLengthRow(dlg, source.limit, source.rate);
+  SetTimeFields(source.media ? clip->playIn : clip->time, source.rate, dlg.inHours, dlg.inMinutes, dlg.inSeconds,
+                dlg.inFrames);
+  SetTimeFields(source.media ? clip->playOut : clipEnd->time, source.rate, dlg.outHours, dlg.outMinutes,
+                dlg.outSeconds, dlg.outFrames);
+  SetTimeFields(source.limit, source.rate, dlg.lengthHours, dlg.lengthMinutes, dlg.lengthSeconds, dlg.lengthFrames);
+  dlg.length = source.limit;
   if (dlg.DoModal() != IDOK) return;
   const std::int32_t in = TimeRowMs(TimeRow{{static_cast<std::int16_t>(dlg.inFrames), static_cast<std::int16_t>(dlg.inSeconds),
                                              static_cast<std::int16_t>(dlg.inMinutes), static_cast<std::int16_t>(dlg.inHours)}},

@@ -19,6 +19,8 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
+#include "tests/timeline/ui/command_fixture.h"
+#include "timeline/draw/envelope_geometry.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/transitions.h"
 #include "timeline/ui/mark_dialogs.h"
@@ -26,26 +28,11 @@
 
 namespace {
 
-class DoubleClickTest : public TimelineViewTest {
+class DoubleClickTest : public CommandViewTest {
  protected:
   void SetUp() override {
-    TimelineViewTest::SetUp();
-    doc = MakeDoc("VXVA", 60000);
-    view = OpenView(doc, 900, 400);
-    doc->SetModifiedFlag(FALSE);
-  }
-  TimelineEvent* Clip(int track, std::int32_t start, std::int32_t end, const std::string& path = {}) {
-    const std::string file = path.empty() ? dir.write("c" + std::to_string(++files) + ".avi", "x") : path;
-    TimelineEvent* clip = AddTestClip(doc->eventList, track, start, end, file.c_str());
-    clip->speed = 100;
-    clip->playIn = 0;
-    clip->playOut = end - start;
-    if (path.empty()) {
-      const VideoFileHeader header{};
-      SetMediaHeader(clip, &header, sizeof header);
-    }
-    ComputeClipRectInView(doc, nullptr, clip, nullptr, nullptr);
-    return clip;
+    CommandViewTest::SetUp();
+    OpenDocument("VXVA");
   }
   POINT Middle(const TimelineEvent* clip) {
     const SmallRect r = GetClipRect(clip, view);
@@ -57,11 +44,6 @@ class DoubleClickTest : public TimelineViewTest {
                  TrackAreaTop(doc) + TrackYOffset(doc, track - 1) + RowHeight(doc) / 2 - view->vPixelOffset};
   }
   void DoubleClick(POINT p) { view->SendMessage(WM_LBUTTONDBLCLK, 0, MakePointParam(p.x, p.y)); }
-
-  TempDir dir;
-  int files = 0;
-  CTestDoc* doc = nullptr;
-  CTLEView* view = nullptr;
 };
 
 TEST_F(DoubleClickTest, PlacesWithoutAnEditorOpenNothing) {
@@ -162,6 +144,37 @@ TEST_F(DoubleClickTest, AConfirmedTransitionSetUpIsUndoable) {
   EXPECT_EQ(fx->filterList->paramList->extra->values[9], 100);
 }
 
+TEST_F(DoubleClickTest, TheEndsOfAVolumeLineAreResetNotRemoved) {
+  FindTrackHead(doc->eventList, 4)->viewStatus = 2;  // mono rows
+  TimelineEvent* clip = Clip(4, 1000, 9000);
+  clip->mediaType = kMediaWav;
+  auto* wave = MediaHeaderOf<WaveFileHeader>(clip);
+  wave->format.nAvgBytesPerSec = 11025;
+  wave->dataSize = 11025 * 8;
+  clip->playOut = 8000;
+  clip->leftVolume = NewDefaultEnvelope();
+  ComputeClipRectInView(doc, nullptr, clip, nullptr, nullptr);
+  SelectOnly(clip);
+  for (bool last : {false, true}) {
+    VolumePoint* point = clip->leftVolume;
+    ASSERT_NE(point, nullptr);
+    if (last) {
+      while (point->next != nullptr) point = point->next;
+    }
+    point->level = 5000;
+    POINT at;
+    ASSERT_EQ(tle_TransForm(&at, clip, point, kFirstAudioRow, view), 1);
+    at.x += last ? -1 : 1;  // the first point is hit from its right, the last from its left
+    DoubleClick(at);
+    EXPECT_EQ(point->level, 10000) << (last ? "last" : "first");
+  }
+  int points = 0;
+  for (const VolumePoint* p = clip->leftVolume; p != nullptr; p = p->next) ++points;
+  EXPECT_EQ(points, 2);
+  EXPECT_EQ(view->canUndo, 1);
+  EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(DoubleClickTest, ThePlayersRangeMovesAndTrimsTheClip) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
   const std::string avi = dir.path() + "/play.avi";
@@ -190,9 +203,7 @@ TEST_F(DoubleClickTest, ThePlayersRangeMovesAndTrimsTheClip) {
   };
 
   for (const Case& c : cases) {
-    doc = MakeDoc("VXVA", 60000);
-    CloseView(view);
-    view = OpenView(doc, 900, 400);
+    OpenDocument("VXVA");
     TimelineEvent* clip = Clip(1, c.start, c.end, avi);
     clip->mediaType = kMediaAvi;
     ASSERT_EQ(LoadMediaHeader(clip), 1) << c.name;

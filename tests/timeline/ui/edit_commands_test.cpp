@@ -21,6 +21,7 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
+#include "tests/timeline/ui/command_fixture.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/timeline_length.h"
 #include "timeline/draw/track_operations.h"
@@ -46,43 +47,12 @@ std::int32_t ListEndTime(const TimelineEvent* list) {
 
 const std::string kWarning = "Warning: Transitions will be deleted due to this operation. Use Undo to restore !";
 
-class EditCommandsTest : public TimelineViewTest {
+class EditCommandsTest : public CommandViewTest {
  protected:
   void SetUp() override {
-    TimelineViewTest::SetUp();
-    doc = MakeDoc("VXVA", 60000);
-    view = OpenView(doc, 900, 400);
-    doc->SetModifiedFlag(FALSE);
+    CommandViewTest::SetUp();
+    OpenDocument("VXVA");
   }
-  // A clip of a file that exists, with a header, so that a repaint keeps it.
-  TimelineEvent* Clip(int track, std::int32_t start, std::int32_t end) {
-    const std::string path = dir.write("c" + std::to_string(++files) + (track == 4 ? ".wav" : ".avi"), "x");
-    TimelineEvent* clip = AddTestClip(doc->eventList, track, start, end, path.c_str());
-    if (track == 4) {
-      const WaveFileHeader wave{};
-      SetMediaHeader(clip, &wave, sizeof wave);
-    } else {
-      const VideoFileHeader header{};
-      SetMediaHeader(clip, &header, sizeof header);
-    }
-    return clip;
-  }
-  void Select(TimelineEvent* clip) {
-    doc->AddSelectedClip(NewSelectedClip(clip));
-    ++doc->selectedCount;
-  }
-  bool Enabled(UINT id) {
-    CCmdUI ui;
-    ui.m_nID = id;
-    EXPECT_TRUE(ui.DoUpdate(view, TRUE)) << id;
-    return ui.m_bEnabled != FALSE;
-  }
-  void Send(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
-
-  TempDir dir;
-  int files = 0;
-  CTestDoc* doc = nullptr;
-  CTLEView* view = nullptr;
 };
 
 TEST_F(EditCommandsTest, EnablingFollowsTheSelectionClipboardAndUndoState) {
@@ -111,7 +81,7 @@ TEST_F(EditCommandsTest, EnablingFollowsTheSelectionClipboardAndUndoState) {
   };
   for (const Case& c : cases) {
     doc->ClearSelection();
-    for (TimelineEvent* clip : c.selected) Select(clip);
+    for (TimelineEvent* clip : c.selected) AddToSelection(clip);
     doc->selectedCount = c.count;
     FreeClipEvents(doc->clipboardClip);
     doc->clipboardClip = nullptr;
@@ -134,7 +104,7 @@ TEST_F(EditCommandsTest, EnablingFollowsTheSelectionClipboardAndUndoState) {
   }
   // A disabled command sent anyway (an accelerator) does nothing.
   doc->ClearSelection();
-  Select(fx);
+  AddToSelection(fx);
   Send(ID_EDIT_CUT);
   Send(ID_EDIT_DELETE_CLIP);
   EXPECT_EQ(ClipsOf(doc->eventList, 2).size(), 1u);
@@ -151,7 +121,7 @@ class TransitionEditTest : public EditCommandsTest {
     ASSERT_EQ(RevalidateTransitions(view), 1);
     ASSERT_EQ(ClipsOf(doc->eventList, 2).size(), 1u);
     doc->warnTransitionDelete = 1;
-    Select(a);
+    AddToSelection(a);
   }
   TimelineEvent* a = nullptr;
   TimelineEvent* b = nullptr;
@@ -215,7 +185,7 @@ TEST_F(TransitionEditTest, DeleteWarnsOnlyWithThePreferenceAndUndoBringsTheIndex
     // The next round deletes the restored clip.
     doc->DeleteClipIndexMark(a->fileInfo.path, a->time, a->trackNumber, 500);
     doc->DeleteTimelineIndexEntry(700);
-    Select(a);
+    AddToSelection(a);
   }
 }
 
@@ -246,7 +216,7 @@ TEST_F(EditCommandsTest, UndoCountsTheTracksWithTheirRowsAndResetsAViewBelowTheL
 TEST_F(EditCommandsTest, CopyKeepsTheClipAndPasteArmsBothViewsWithTheCursorOverTheTracks) {
   CTLEView* second = OpenView(doc, 900, 400);
   TimelineEvent* a = Clip(1, 1000, 3000);
-  Select(a);
+  AddToSelection(a);
   Send(ID_EDIT_PASTE);  // an empty clipboard: nothing
   EXPECT_EQ(view->tools.PasteTool, 0);
   Send(ID_EDIT_COPY);
@@ -305,7 +275,7 @@ TEST_F(EditCommandsTest, SplitAndRejoinAnAviWithAudio) {
   unsigned char before[sizeof(VideoFileHeader)];
   std::memcpy(before, header, sizeof before);
   Clip(3, 0, 100)->transitionId = 1000;  // a link id already taken
-  Select(video);
+  AddToSelection(video);
   EXPECT_TRUE(Enabled(ID_SPLIT_AUDIO_VIDEO));
   Send(ID_SPLIT_AUDIO_VIDEO);
   const auto audioClips = ClipsOf(doc->eventList, 4);
@@ -321,7 +291,7 @@ TEST_F(EditCommandsTest, SplitAndRejoinAnAviWithAudio) {
 
   doc->SetModifiedFlag(FALSE);
   doc->ClearSelection();
-  Select(audio);
+  AddToSelection(audio);
   EXPECT_TRUE(Enabled(ID_SPLIT_AUDIO_VIDEO));
   Send(ID_SPLIT_AUDIO_VIDEO);
   EXPECT_TRUE(ClipsOf(doc->eventList, 4).empty());
@@ -334,7 +304,7 @@ TEST_F(EditCommandsTest, SplitAndRejoinAnAviWithAudio) {
   // With no audio track free over its time, a video clip cannot be split.
   Clip(4, 2500, 2600);
   doc->ClearSelection();
-  Select(video);
+  AddToSelection(video);
   EXPECT_FALSE(Enabled(ID_SPLIT_AUDIO_VIDEO));
 }
 
@@ -392,7 +362,7 @@ TEST_F(EditCommandsTest, TrimClipSetsInAndOutThroughTheClipsSpeed) {
     clip->playOut = c.playOut;
     ASSERT_EQ(doc->AddClipIndexMark(path, clip->time, 1, "1", 100, ""), 1);
     doc->ClearSelection();
-    Select(clip);
+    AddToSelection(clip);
     ASSERT_TRUE(Enabled(ID_EDIT_TRIM_CLIP)) << c.name;
     ScriptedUser user;
     user.OnDialog(kInOutTimeTemplate, [&](CDialog& dlg) {
@@ -436,10 +406,7 @@ TEST_F(EditCommandsTest, TrimAndMoveRefuseMoreThanSeventeenMillisecondsOfOverlap
       {"trim: past the next one", true, {0, 500}, {21500, 22500}, {0, 0, 3, 0}, false},
   };
   for (const Case& c : cases) {
-    MakeDoc("VXVA", 60000);
-    doc = docs.back();
-    CloseView(view);
-    view = OpenView(doc, 900, 400);
+    OpenDocument("VXVA");
     TimelineEvent* clip = Clip(1, 20000, 21000);
     clip->speed = 100;
     clip->playOut = 1000;
@@ -449,7 +416,7 @@ TEST_F(EditCommandsTest, TrimAndMoveRefuseMoreThanSeventeenMillisecondsOfOverlap
     header->video.length = 3000;
     Clip(1, c.before.start, c.before.end);
     Clip(1, c.after.start, c.after.end);
-    Select(clip);
+    AddToSelection(clip);
     const std::vector<Span> before = {SpanOf(ClipsOf(doc->eventList, 1)[0]), SpanOf(ClipsOf(doc->eventList, 1)[1]),
                                       SpanOf(ClipsOf(doc->eventList, 1)[2])};
     ScriptedUser user;
@@ -476,7 +443,7 @@ TEST_F(EditCommandsTest, TrimAndMoveRefuseMoreThanSeventeenMillisecondsOfOverlap
 TEST_F(EditCommandsTest, MoveClipToPastTheEndLandsAtTheEnd) {
   TimelineEvent* clip = Clip(3, 1000, 4100);
   ASSERT_EQ(doc->AddClipIndexMark(clip->fileInfo.path, 1000, 3, "1", 1200, ""), 1);
-  Select(clip);
+  AddToSelection(clip);
   ScriptedUser user;
   user.OnDialog(kGoToTemplate, [](CDialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Move Clip To");
@@ -490,7 +457,7 @@ TEST_F(EditCommandsTest, MoveClipToPastTheEndLandsAtTheEnd) {
   EXPECT_NE(doc->GetClipIndexMarks(clip->fileInfo.path, 56900, 3, &marks), nullptr);
   EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
   // Two clips selected: Trim Clip is off, Move Selected Clip To still takes the first.
-  Select(Clip(1, 0, 500));
+  AddToSelection(Clip(1, 0, 500));
   EXPECT_FALSE(Enabled(ID_EDIT_TRIM_CLIP));
   EXPECT_TRUE(Enabled(ID_EDIT_MOVE_CLIP_TO));
 }

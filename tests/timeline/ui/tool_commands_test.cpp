@@ -19,57 +19,21 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
+#include "tests/timeline/ui/command_fixture.h"
 #include "timeline/draw/timeline_geometry.h"
 
 namespace {
 
-class ToolCommandsTest : public TimelineViewTest {
+class ToolCommandsTest : public CommandViewTest {
  protected:
   void SetUp() override {
-    TimelineViewTest::SetUp();
-    doc = MakeDoc("VXVVVA", 120000);
-    view = OpenView(doc, 900, 400);
-    doc->SetModifiedFlag(FALSE);
+    CommandViewTest::SetUp();
+    OpenDocument("VXVVVA", 120000);
   }
   void TearDown() override {
     ClipCursor(nullptr);
-    TimelineViewTest::TearDown();
+    CommandViewTest::TearDown();
   }
-  // A clip of an existing file with a header, playing its source from 0 for its length.
-  TimelineEvent* Clip(int track, std::int32_t start, std::int32_t end) {
-    const std::string path = dir.write("c" + std::to_string(++files) + (track == 6 ? ".wav" : ".avi"), "x");
-    TimelineEvent* clip = AddTestClip(doc->eventList, track, start, end, path.c_str());
-    clip->playIn = 0;
-    clip->playOut = end - start;
-    clip->speed = 100;
-    if (track == 6) {
-      const WaveFileHeader wave{};
-      SetMediaHeader(clip, &wave, sizeof wave);
-    } else {
-      clip->mediaType = kMediaAvi;
-      const VideoFileHeader header{};
-      SetMediaHeader(clip, &header, sizeof header);
-    }
-    return clip;
-  }
-  void SelectOnly(TimelineEvent* clip) {
-    doc->ClearSelection();
-    if (clip == nullptr) return;
-    doc->AddSelectedClip(NewSelectedClip(clip));
-    doc->selectedCount = 1;
-  }
-  bool Enabled(UINT id) {
-    CCmdUI ui;
-    ui.m_nID = id;
-    EXPECT_TRUE(ui.DoUpdate(view, TRUE)) << id;
-    return ui.m_bEnabled != FALSE;
-  }
-  void Send(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
-
-  TempDir dir;
-  int files = 0;
-  CTestDoc* doc = nullptr;
-  CTLEView* view = nullptr;
 };
 
 TEST_F(ToolCommandsTest, RazorAndClipIndexNeedARoomyVisiblePlainClip) {
@@ -82,7 +46,6 @@ TEST_F(ToolCommandsTest, RazorAndClipIndexNeedARoomyVisiblePlainClip) {
   movie->movieRange = NewMovieRange(0, 2000, "inner");
   TimelineEvent* indexed = Clip(5, 0, 2000);
   ASSERT_EQ(doc->AddClipIndexMark(indexed->fileInfo.path, 0, 5, "1", 500, ""), 1);
-  for (TimelineEvent* c : {plain, oneFrame, farAway, fx, movie, indexed}) ComputeClipRectInView(doc, nullptr, c, nullptr, nullptr);
   struct Case {
     const char* name;
     TimelineEvent* clip;
@@ -108,7 +71,6 @@ TEST_F(ToolCommandsTest, RazorAndClipIndexNeedARoomyVisiblePlainClip) {
 TEST_F(ToolCommandsTest, RazorHoldsTheCursorOnTheClipAndTakesTheFrameUnderItsMiddle) {
   CTLEView* second = OpenView(doc, 900, 400);
   TimelineEvent* clip = Clip(1, 0, 60000);  // longer than the view is wide
-  ComputeClipRectInView(doc, nullptr, clip, nullptr, nullptr);
   SelectOnly(clip);
   doc->ClipFrame = -1;
   Send(ID_RAZOR_TOOL);

@@ -21,6 +21,7 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
+#include "tests/timeline/ui/command_fixture.h"
 #include "timeline/draw/transitions.h"
 
 namespace {
@@ -41,39 +42,23 @@ FilterNode* Node(std::int16_t id) {
 }
 
 // A transition between a clip of track 1 and one of track 3, selected.
-class TransitionCommandsTest : public TimelineViewTest {
+class TransitionCommandsTest : public CommandViewTest {
  protected:
   void SetUp() override {
-    TimelineViewTest::SetUp();
-    doc = MakeDoc("VXVA", 60000);
-    view = OpenView(doc, 900, 400);
-    for (auto [track, start, end] : {std::tuple{1, 0, 4000}, std::tuple{3, 2000, 6000}}) {
-      const std::string path = dir.write("c" + std::to_string(track) + ".avi", "x");
-      TimelineEvent* clip = AddTestClip(doc->eventList, track, start, end, path.c_str());
-      const VideoFileHeader header{};
-      SetMediaHeader(clip, &header, sizeof header);
-    }
+    CommandViewTest::SetUp();
+    OpenDocument("VXVA");
+    Clip(1, 0, 4000);
+    Clip(3, 2000, 6000);
     ASSERT_EQ(RevalidateTransitions(view), 1);
     TimelineEvent* head = FindTrackHead(doc->eventList, 2);
     fx = head->trackNext;
     ASSERT_EQ(fx->kind, kEventClipStart);
-    Select(fx);
+    SelectOnly(fx);
     doc->SetModifiedFlag(FALSE);
   }
   void TearDown() override {
     SetTransitionLibraryPresent(true);
-    TimelineViewTest::TearDown();
-  }
-  void Select(TimelineEvent* clip) {
-    doc->ClearSelection();
-    doc->AddSelectedClip(NewSelectedClip(clip));
-    doc->selectedCount = 1;
-  }
-  bool Enabled(UINT id) {
-    CCmdUI ui;
-    ui.m_nID = id;
-    EXPECT_TRUE(ui.DoUpdate(view, TRUE)) << id;
-    return ui.m_bEnabled != FALSE;
+    CommandViewTest::TearDown();
   }
   static void ConfirmWipe(ScriptedUser& user, bool ok) {
     user.OnDialog(kWipeSetupTemplate, [ok](CDialog& dlg) {
@@ -86,9 +71,6 @@ class TransitionCommandsTest : public TimelineViewTest {
     });
   }
 
-  TempDir dir;
-  CTestDoc* doc = nullptr;
-  CTLEView* view = nullptr;
   TimelineEvent* fx = nullptr;
 };
 
@@ -103,7 +85,7 @@ TEST_F(TransitionCommandsTest, APickedTransitionGoesOnTheClipWithItsPictureAndTe
   });
   ConfirmWipe(user, true);
   EXPECT_TRUE(Enabled(ID_TRANSITION_SIMPLE_WIPE));
-  view->SendMessage(WM_COMMAND, ID_TRANSITION_SIMPLE_WIPE, 0);
+  Send(ID_TRANSITION_SIMPLE_WIPE);
   EXPECT_EQ(fx->transitionId, 103);
   EXPECT_EQ(Ids(fx->filterList), (std::vector<std::int16_t>{103, 1101}));
   const FilterParam* begin = fx->filterList->paramList;
@@ -121,7 +103,7 @@ TEST_F(TransitionCommandsTest, APickedTransitionGoesOnTheClipWithItsPictureAndTe
   ScriptedUser again;
   again.OnDialog(kTransitionPickerTemplate + static_cast<UINT>(TransitionFamily::kSqueeze),
                  [](CDialog& dlg) { dlg.PostMessage(WM_COMMAND, IDCANCEL, 0); });
-  view->SendMessage(WM_COMMAND, ID_TRANSITION_SQUEEZE, 0);
+  Send(ID_TRANSITION_SQUEEZE);
   EXPECT_EQ(fx->transitionId, 103);
 }
 
@@ -179,12 +161,12 @@ TEST_F(TransitionCommandsTest, ChangeTransitionDropsAnEffectTransitionsRecordsAn
 TEST_F(TransitionCommandsTest, EffectsOfATransitionThroughApplyEffects) {
   // On a video clip the command is off, also from its key.
   TimelineEvent* video = FindTrackHead(doc->eventList, 1)->trackNext;
-  Select(video);
+  SelectOnly(video);
   EXPECT_FALSE(Enabled(ID_TRANSITION_EFFECTS));
-  view->SendMessage(WM_COMMAND, ID_TRANSITION_EFFECTS, 0);
+  Send(ID_TRANSITION_EFFECTS);
   EXPECT_EQ(video->filterList, nullptr);
 
-  Select(fx);
+  SelectOnly(fx);
   EXPECT_TRUE(Enabled(ID_TRANSITION_EFFECTS));
   {  // Cancel: the record is given back what it was.
     ScriptedUser user;
@@ -195,7 +177,7 @@ TEST_F(TransitionCommandsTest, EffectsOfATransitionThroughApplyEffects) {
       EXPECT_EQ(apply.clipEffects->id, 999);
       dlg.PostMessage(WM_COMMAND, IDCANCEL, 0);
     });
-    view->SendMessage(WM_COMMAND, ID_TRANSITION_EFFECTS, 0);
+    Send(ID_TRANSITION_EFFECTS);
     ASSERT_NE(fx->filterList, nullptr);
     EXPECT_EQ(fx->filterList->id, 72);
     EXPECT_EQ(fx->transitionId, 72);
@@ -207,7 +189,7 @@ TEST_F(TransitionCommandsTest, EffectsOfATransitionThroughApplyEffects) {
     user.OnDialog(kApplyEffectsTemplate, [](CDialog& dlg) { dlg.PostMessage(WM_COMMAND, IDOK, 0); });
     user.ExpectBox(kNoTransparency, IDOK);
     user.ExpectBox("Error: Could NOT load transiton icon bitmap");
-    view->SendMessage(WM_COMMAND, ID_TRANSITION_EFFECTS, 0);
+    Send(ID_TRANSITION_EFFECTS);
     ASSERT_NE(fx->filterList, nullptr);
     EXPECT_EQ(fx->filterList->id, 999);
     EXPECT_EQ(fx->transitionId, 72);
@@ -218,7 +200,7 @@ TEST_F(TransitionCommandsTest, EffectsOfATransitionThroughApplyEffects) {
     ScriptedUser user;
     user.OnDialog(kApplyEffectsTemplate, [](CDialog& dlg) { dlg.PostMessage(WM_COMMAND, IDOK, 0); });
     user.ExpectBox(kNoTransparency, IDOK);
-    view->SendMessage(WM_COMMAND, ID_TRANSITION_EFFECTS, 0);
+    Send(ID_TRANSITION_EFFECTS);
     EXPECT_EQ(fx->transitionId, 999);
     EXPECT_NE(fx->iconBitmap, nullptr);
     EXPECT_EQ(TextBlockString(fx->title), TransitionString(174));
