@@ -90,13 +90,8 @@ void ReadRow(const CDialog& dialog, const TimeField (&fields)[4], TimeRow& row) 
 // The range check at OK: the first field out of range gets the message and the focus.
 bool CheckRow(CDialog& dialog, const TimeField (&fields)[4]) {
   for (const TimeField& f : fields) {
-    std::int16_t v = 0;
-    if (ReadField(dialog, f, &v)) continue;
-    char text[64];
-    std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.", f.low, f.high);
-    AfxMessageBox(text, MB_OK);
-    if (CWnd* edit = dialog.GetDlgItem(f.edit)) edit->SetFocus();
-    return false;
+    int v = 0;
+    if (!CheckDlgItemIntRange(dialog, f.edit, f.low, f.high, &v)) return false;
   }
   return true;
 }

@@ -13,7 +13,6 @@ constexpr int kTypeList = 140;
 constexpr int kCountField = 221;
 constexpr int kCountSpin = 390;
 constexpr const char* kTooManyTracks = "Total Tracks Can NOT more than 100";
-constexpr const char* kCountRange = "Please enter an integer between 1 and 100.";
 
 using Choice = TrackOptionChoice;
 constexpr Choice kVideoChoices[] = {{194, 0, "Video Only"}, {195, 1, "No Waveform"}, {196, 2, "Mono"}, {197, 3, "Stereo"}};
@@ -110,11 +109,9 @@ BOOL CAddTrackDlg::OnInitDialog() {
 }
 
 void CAddTrackDlg::OnOK() {
-  if (!ReadCountField(*this, &count)) {
-    AfxMessageBox(kCountRange, MB_OK);
-    if (CWnd* field = GetDlgItem(kCountField)) field->SetFocus();
-    return;
-  }
+  int value = 0;
+  if (!CheckDlgItemIntRange(*this, kCountField, 1, kMostTracks, &value)) return;
+  count = static_cast<WORD>(value);
   const auto* list = dynamic_cast<CComboBox*>(GetDlgItem(kTypeList));
   const int selected = list != nullptr ? list->GetCurSel() : 0;
   EndDialog(IDOK);
