@@ -143,40 +143,57 @@ TEST_F(ViewTimerTest, AutoScrollPagesEverySecondTickAndKeepsTheSpanOnTheTimeline
   doc->ClearSelection();
 }
 
-// The selected clip's miniature steps through its play range, one source frame a tick.
+// The selected clip's miniature steps through its play range, one source frame a tick, for a
+// movie and for an animation.
 TEST_F(ViewTimerTest, TheLiveMiniatureStepsThroughThePlayRange) {
   SetPreviewDrawHooks([]() -> void* { return DrawDibOpen(); },
                       [](void* dd) { DrawDibClose(static_cast<HDRAWDIB>(dd)); });
-  CTestDoc* doc = MakeDoc("VXVA");
-  CTLEView* view = QuietView(doc);
-  const std::string path = dir.file("grey.avi");
-  // Four frames at 10 fps, every byte of frame k being k + 1; the play range 0..300 ms shows
-  // frames 0 to 2.
-  ASSERT_EQ(mediafix::WriteAvi(path, 16, 12, 4, 10, 1), "");
-  SelectedClip* entry = Select(doc, 1, 2000, 12000);
-  TimelineEvent* clip = entry->clip;
-  clip->fileInfo.path = path;
-  clip->mediaType = kMediaAvi;
-  clip->playIn = 0;
-  clip->playOut = 300;
-  VideoFileHeader h;
-  ASSERT_GT(GetAviDurationMs(path.c_str(), &h), 0u);
-  SetMediaHeader(clip, &h, sizeof h);
-  ASSERT_TRUE(OpenPreviewMedia(clip, doc));
-  RECT picture{};
-  ASSERT_EQ(GetClipPictureRect(clip, &picture, view), 1);
-  const int x = (picture.left + picture.right) / 2;
-  const int y = (picture.top + picture.bottom) / 2;
-  std::vector<int> levels;
-  for (int i = 0; i < 4; ++i) {
-    Tick(view);
-    levels.push_back(GetRValue(Pixel(view, x, y)));
+  struct Case {
+    const char* name;
+    std::int16_t mediaType;
+  };
+  for (const Case& c : {Case{"grey.avi", kMediaAvi}, Case{"steps.flc", kMediaFlc}}) {
+    CTestDoc* doc = MakeDoc("VXVA");
+    CTLEView* view = QuietView(doc);
+    // Four frames at 10 fps, frame k of the movie every byte k + 1, of the animation every pixel
+    // colour k; the play range 0..300 ms shows frames 0 to 2.
+    std::string path = dir.file(c.name);
+    if (c.mediaType == kMediaAvi) {
+      ASSERT_EQ(mediafix::WriteAvi(path, 16, 12, 4, 10, 1), "");
+    } else {
+      path = dir.write(c.name, mediafix::FlcBytes(16, 12, 4, 100));
+    }
+    SelectedClip* entry = Select(doc, 1, 2000, 12000);
+    TimelineEvent* clip = entry->clip;
+    clip->fileInfo.path = path;
+    clip->mediaType = c.mediaType;
+    clip->playIn = 0;
+    clip->playOut = 300;
+    VideoFileHeader h;
+    ASSERT_GT(GetAviDurationMs(path.c_str(), &h), 0u) << c.name;
+    SetMediaHeader(clip, &h, sizeof h);
+    ASSERT_TRUE(OpenPreviewMedia(clip, doc)) << c.name;
+    RECT picture{};
+    ASSERT_EQ(GetClipPictureRect(clip, &picture, view), 1);
+    const int x = (picture.left + picture.right) / 2;
+    const int y = (picture.top + picture.bottom) / 2;
+    std::vector<COLORREF> shown;
+    for (int i = 0; i < 4; ++i) {
+      Tick(view);
+      shown.push_back(Pixel(view, x, y));
+    }
+    if (c.mediaType == kMediaAvi) {
+      EXPECT_EQ(shown, (std::vector<COLORREF>{RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(1, 1, 1)}));
+    }
+    EXPECT_NE(shown[0], shown[1]) << c.name;
+    EXPECT_NE(shown[1], shown[2]) << c.name;
+    EXPECT_NE(shown[0], shown[2]) << c.name;
+    EXPECT_EQ(shown[3], shown[0]) << c.name << ": again from the first frame";
+    EXPECT_EQ(doc->previewRect.left, picture.left);
+    ClosePreviewMedia(doc);
+    doc->ClearSelection();
+    CloseView(view);
   }
-  EXPECT_EQ(levels, (std::vector<int>{1, 2, 3, 1})) << "and again from the first frame";
-  EXPECT_EQ(doc->previewRect.left, picture.left);
-  ClosePreviewMedia(doc);
-  doc->ClearSelection();
   SetPreviewDrawHooks(nullptr, nullptr);
 }
-
 }  // namespace
