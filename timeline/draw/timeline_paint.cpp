@@ -22,6 +22,7 @@
 #include "platform/gdi/draw_dib.h"
 #include "platform/win/message_box.h"
 #include "platform/win/string_table.h"
+#include "timeline/draw/bitmap_blit.h"
 #include "timeline/draw/clip_painters.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/tle_view.h"
@@ -54,16 +55,6 @@ void Line(CDC* dc, int x1, int y1, int x2, int y2) {
   dc->LineTo(x2, y2);
 }
 
-void Blit(CDC* dc, int x, int y, const CBitmap& bitmap, int width = -1, int height = -1) {
-  if (bitmap.GetSafeHandle() == 0) return;
-  const SIZE size = bitmap.GetSize();
-  CDC memory;
-  if (!memory.CreateCompatibleDC(dc)) return;
-  CBitmap* old = memory.SelectObject(const_cast<CBitmap*>(&bitmap));
-  dc->BitBlt(x, y, width < 0 ? size.cx : width, height < 0 ? size.cy : height, &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
-}
-
 int Clamp(std::int64_t v, int lo, int hi) { return static_cast<int>(std::clamp<std::int64_t>(v, lo, hi)); }
 
 // One range bar: the fill, its two handles and its label, written red and clipped between the
@@ -75,8 +66,8 @@ void DrawRangeBar(CTLEView* view, CDC* dc, LONG start, LONG end, int top, const 
   int x2 = Clamp(doc->TimeToX(end), 0, 32767);
   if (x2 - x1 >= 32767) x2 = x1 + 32766;
   dc->Rectangle(x1, top, x2, top + 10);
-  Blit(dc, x1, top, startMark);
-  Blit(dc, x2 - 4, top, endMark);
+  BlitBitmap(dc, x1, top, startMark);
+  BlitBitmap(dc, x2 - 4, top, endMark);
   RECT client;
   view->GetClientRect(&client);
   const std::int64_t timelineRight = static_cast<std::int64_t>(doc->timelineWidth) - doc->scrollOffset;
@@ -133,7 +124,7 @@ void CTLEView::DrawTimeRuler(CDC* dc) {
 
   for (const SnapshotRecord* s = doc->snapshots; s != nullptr; s = s->next) {
     const int x = Clamp(static_cast<std::int64_t>(doc->TimeToX(s->time)) - 4, -32768, 32767);
-    Blit(dc, x, 6, bitmaps[kBmpSnapshotMark]);
+    BlitBitmap(dc, x, 6, bitmaps[kBmpSnapshotMark]);
   }
 
   Line(dc, 70, 15, 70 + e, 15);
@@ -225,7 +216,7 @@ void CTLEView::DrawTimeRuler(CDC* dc) {
   }
   dc->SelectObject(oldPen);
   for (int d : {10, 19, 27, 33, 38, 43, 47, 51, 54, 57, 60, 63}) Line(dc, 5 + d, 5, 5 + d, 12);
-  Blit(dc, 6 + 5 * std::clamp<int>(doc->timeScale, 0, kTimeScaleCount - 1), 13, bitmaps[kBmpScaleThumb]);
+  BlitBitmap(dc, 6 + 5 * std::clamp<int>(doc->timeScale, 0, kTimeScaleCount - 1), 13, bitmaps[kBmpScaleThumb]);
 
   dc->PatBlt(0, 5, 5, 42, WHITENESS);
   dc->PatBlt(0, 36, 70, 17, WHITENESS);
@@ -266,7 +257,7 @@ void CTLEView::DrawTrackHeaders(CDC* dc) {
     if (e->trackType == kTrackTransition) set = kHeaderTransition;
     if (e->trackType == kTrackAudio) set = kHeaderAudio;
     if (set < 0) continue;
-    Blit(dc, 6, y + 1, headerBitmaps[set][size], 65, rh * rows);
+    BlitBitmap(dc, 6, y + 1, headerBitmaps[set][size], 65, rh * rows);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(5, y, 71, y + height);
     dc->SelectObject(oldBrush);

@@ -21,6 +21,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paths.h"
+#include "timeline/draw/bitmap_blit.h"
 #include "timeline/draw/drag_feedback.h"
 #include "timeline/draw/envelope_geometry.h"
 #include "timeline/draw/hit_tests.h"
@@ -98,17 +99,6 @@ void ToggleRulerLine(CTLEView* view, const MoveGeometry& g, LONG x, COLORREF col
   dc->SetROP2(oldRop);
   dc->SelectObject(oldPen);
   view->ReleaseDC(dc);
-}
-
-// Copies a bitmap of the view's to the point.
-void BlitBitmap(CDC* dc, int x, int y, const CBitmap& bitmap) {
-  if (bitmap.GetSafeHandle() == 0) return;
-  const SIZE size = bitmap.GetSize();
-  CDC memory;
-  if (!memory.CreateCompatibleDC(dc)) return;
-  CBitmap* old = memory.SelectObject(const_cast<CBitmap*>(&bitmap));
-  dc->BitBlt(x, y, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 // An inverted vertical line in the default pen.
