@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <random>
 
 #include "model/clip_file_info.h"
@@ -23,6 +24,7 @@
 #include "platform/maker/media_headers.h"
 #include "platform/vfw/avifile.h"
 #include "platform/win/files.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/paths.h"
 #include "platform/win/settings.h"
 #include "timeline/draw/tle_view.h"
@@ -104,6 +106,8 @@ bool LoadWaveSamples(const TimelineEvent* clip, std::vector<std::uint8_t>* sampl
   }
   const std::uint64_t wanted = h->dataSize;
   try {
+    // The memory layer counts the block, so that its failures reach it too.
+    if (!CountAllocationAttempt()) throw std::bad_alloc();
     samples->assign(wanted, 0);
   } catch (const std::bad_alloc&) {
     *error = "Not Enough Memory";
@@ -131,6 +135,7 @@ bool LoadAviSamples(const TimelineEvent* clip, std::vector<std::uint8_t>* sample
   if (ok) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(info.dwLength) * (format.bits / 8) * format.channels;
     try {
+      if (!CountAllocationAttempt()) throw std::bad_alloc();
       samples->assign(bytes, 0);
     } catch (const std::bad_alloc&) {
       ok = false;
@@ -227,6 +232,7 @@ std::string WriteCacheFile(CTestDoc* doc, const TimelineEvent* clip, std::int64_
       const std::int64_t n = std::max<std::int64_t>(1, WaveformPointCount(doc, height, scale, d));
       std::vector<std::int16_t> points;
       try {
+        if (!CountAllocationAttempt()) throw std::bad_alloc();
         points = ReduceWaveform(clip, n, samples);
       } catch (const std::bad_alloc&) {
         points.clear();

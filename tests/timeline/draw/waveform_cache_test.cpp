@@ -9,9 +9,12 @@
 
 #include "model/clip_file_info.h"
 #include "model/event_store.h"
+#include "platform/framework/message_pump.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/settings.h"
 #include "tests/model/event_chain_check.h"
+#include "tests/support/scripted_user.h"
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/waveform_cache.h"
@@ -279,6 +282,55 @@ TEST_F(WaveformCacheTest, FailedBuildsLeaveNoPathAndNoFile) {
     EXPECT_EQ(MakeClipWaveform(doc, nullptr, bad, 0), 0) << c.what;
     EXPECT_EQ(bad->leftWave, nullptr) << c.what;
   }
+  EXPECT_TRUE(CacheFiles().empty());
+}
+
+// Every allocation of a build (the samples, then each version's points) failed in turn through the
+// memory layer: no path, no partial or finished file, the Part's text for it; then a build works.
+TEST_F(WaveformCacheTest, EachAllocationOfABuildMayFail) {
+  const fs::path file = Ramp("mem.wav", 11025);
+  TimelineEvent* clip = WavClip(file, 1, 8, 11025, 11025);
+  std::string error;
+  const std::size_t before = memtest::AllocationCount();
+  ASSERT_TRUE(BuildWaveformCache(doc, clip, &error)) << error;
+  const std::size_t attempts = memtest::AllocationCount() - before;
+  ASSERT_GE(attempts, 1u + kWaveformVersions) << "the samples and the 18 versions";
+  fs::remove_all(home / "cache");
+  for (std::size_t n = 1; n <= attempts; ++n) {
+    SCOPED_TRACE(n);
+    clip->waveCacheInfo = ClipFileInfo{};
+    error.clear();
+    memtest::FailNthAllocation(static_cast<unsigned>(n));
+    const bool built = BuildWaveformCache(doc, clip, &error);
+    memtest::ResetFailures();
+    if (built) {
+      ADD_FAILURE() << "an allocation that was counted did not fail the build";
+      fs::remove_all(home / "cache");
+      continue;
+    }
+    EXPECT_EQ(error, n == 1 ? "Not Enough Memory" : "Not Enough MM");
+    EXPECT_TRUE(clip->waveCacheInfo.path.empty());
+    EXPECT_TRUE(CacheFiles().empty());
+  }
+  clip->waveCacheInfo = ClipFileInfo{};
+  EXPECT_TRUE(BuildWaveformCache(doc, clip, &error));
+  EXPECT_EQ(CacheFiles().size(), 1u);
+}
+
+// A failed build while painting shows its text after the paint, once however often it is painted.
+TEST_F(WaveformCacheTest, AFailedBuildIsReportedOnceAfterThePaint) {
+  FindTrackHead(doc->eventList, 4)->viewStatus = 2;
+  WavClip(Ramp("cut.wav", 1000, 50000), 1, 8, 11025, 50000);
+  ScriptedUser user;
+  user.ExpectBox("Corrupted File");
+  CTLEView* view = OpenView(doc);
+  ASSERT_NE(view, nullptr);
+  Repaint(view);
+  Repaint(view);
+  PumpWaitingMessages();
+  Repaint(view);
+  PumpWaitingMessages();
+  EXPECT_EQ(user.messages().shown().size(), 1u);
   EXPECT_TRUE(CacheFiles().empty());
 }
 
