@@ -37,20 +37,23 @@ struct SlotMove {
 };
 
 // Pairs the lowest freed slots with the highest occupied ones while the freed slot lies below.
-std::vector<SlotMove> PlanCompaction(const GalleryEntry* gallery, const std::uint32_t* freedOffsets, int freedCount) {
+std::vector<SlotMove> PlanMoves(std::vector<std::uint32_t> freed, std::vector<std::uint32_t> live) {
   std::vector<SlotMove> moves;
-  if (gallery->clipCount <= 0 || freedCount <= 0) return moves;
-  std::vector<std::uint32_t> freed(freedOffsets, freedOffsets + freedCount);
   std::sort(freed.begin(), freed.end());
-  std::vector<std::uint32_t> live;
-  for (const GalleryEntry* clip = gallery->next; clip != nullptr; clip = clip->next) live.push_back(clip->slot1Offset);
   std::sort(live.begin(), live.end(), std::greater<>());
-  for (std::size_t i = 0; i < freed.size() && i < live.size() && i < static_cast<std::size_t>(gallery->clipCount);
-       ++i) {
+  for (std::size_t i = 0; i < freed.size() && i < live.size(); ++i) {
     if (freed[i] >= live[i]) break;
     moves.push_back({live[i], freed[i]});
   }
   return moves;
+}
+
+std::vector<SlotMove> PlanCompaction(const GalleryEntry* gallery, const std::uint32_t* freedOffsets, int freedCount) {
+  if (gallery->clipCount <= 0 || freedCount <= 0) return {};
+  std::vector<std::uint32_t> live;
+  for (const GalleryEntry* clip = gallery->next; clip != nullptr; clip = clip->next) live.push_back(clip->slot1Offset);
+  if (live.size() > static_cast<std::size_t>(gallery->clipCount)) live.resize(static_cast<std::size_t>(gallery->clipCount));
+  return PlanMoves(std::vector<std::uint32_t>(freedOffsets, freedOffsets + freedCount), live);
 }
 
 bool MoveRecord(CFile* file, std::vector<std::uint8_t>& block, const SlotMove& m) {
@@ -81,10 +84,11 @@ void RepaintWithoutSelection(CGalleryView* view) {
 // The removal of the clips from the view's gallery; a failure keeps the gallery read-only.
 void RemoveFromView(CGalleryView* view, const std::vector<GalleryEntry*>& clips) {
   CTestDoc* doc = view->GetGalleryDocument();
-  if (RemoveGalleryClips(doc->galleryRoot, doc->galleryFile, clips) != 1) {
-    doc->galleryWritable = 0;
-    ShowGalleryError(kGalleryErrorSave);
-  }
+  const int removed = RemoveGalleryClips(doc->galleryRoot, doc->galleryFile, clips);
+  if (removed == 1) return;
+  // The file was played back while the clips are gone from the list: it stays as it is.
+  if (removed < 0) doc->galleryWritable = 0;
+  ShowGalleryError(kGalleryErrorSave);
 }
 
 // The temporary gallery of a split: header, the records copied byte for byte, the index.
@@ -150,20 +154,20 @@ int CompactGalleryFile(GalleryEntry* gallery, CFile* file, std::uint32_t* freed,
 int RemoveGalleryClips(GalleryEntry* root, CFile* file, const std::vector<GalleryEntry*>& clips) {
   GalleryEntry* gallery = root != nullptr ? FirstChild(root) : nullptr;
   if (gallery == nullptr || file == nullptr) return 0;
-  std::vector<std::uint32_t> freed;
-  for (GalleryEntry* clip : clips) {
-    freed.push_back(clip->slot1Offset);
-    RemoveGalleryEntry(root, clip);
+  std::vector<std::uint32_t> freed, live;
+  for (GalleryEntry* clip : clips) freed.push_back(clip->slot1Offset);
+  for (const GalleryEntry* clip = gallery->next; clip != nullptr; clip = clip->next) {
+    if (std::find(clips.begin(), clips.end(), clip) == clips.end()) live.push_back(clip->slot1Offset);
   }
-  const std::vector<SlotMove> moves = PlanCompaction(gallery, freed.data(), static_cast<int>(freed.size()));
+  const std::vector<SlotMove> moves = PlanMoves(freed, live);
   // One change of the file: the header, the slots written into, and all from the new index on.
   std::vector<GalleryByteRange> ranges{{0, kGalleryHeaderBytes}};
   for (const SlotMove& m : moves) ranges.push_back({m.to - kGallerySlot1Offset, kGalleryRecordBytes});
-  const std::uint64_t indexAt =
-      kGalleryHeaderBytes + std::uint64_t{kGalleryRecordBytes} * static_cast<std::uint16_t>(gallery->clipCount);
-  ranges.push_back({indexAt, kGalleryRangeToEnd});
+  ranges.push_back({kGalleryHeaderBytes + std::uint64_t{kGalleryRecordBytes} * live.size(), kGalleryRangeToEnd});
   GalleryTransaction change(file);
+  // Without the journal nothing is removed at all.
   if (!change.Begin(ranges)) return 0;
+  for (GalleryEntry* clip : clips) RemoveGalleryEntry(root, clip);
   bool ok = CompactGalleryFile(gallery, file, freed.data(), static_cast<int>(freed.size())) == 1;
   ok = ok && WriteGalleryIndex(gallery, file) == 1;
   if (ok && change.Commit()) return 1;

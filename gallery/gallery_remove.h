@@ -19,10 +19,10 @@ struct GalleryEntry;
 int CompactGalleryFile(GalleryEntry* gallery, CFile* file, std::uint32_t* freed, int freedCount);
 
 // Removes the clips (nodes of the gallery under root) from the list and the file: their nodes are
-// freed, the file compacted and the index written, all as one change of the file. 1; 0 when
-// nothing could be written (the journal could not be made: the file as it was); -1 when a read or
-// write failed and the file was played back to before the removal. On 0 and -1 the nodes are gone
-// while the file still holds the clips: the caller keeps the gallery read-only and shows 106.
+// freed, the file compacted and the index written, all as one change of the file. 1; 0 when the
+// journal could not be made (nothing changed, the nodes kept); -1 when a read or write failed and
+// the file was played back to before the removal: the nodes are gone while the file still holds
+// the clips, so the caller keeps the gallery read-only until it is closed.
 int RemoveGalleryClips(GalleryEntry* root, CFile* file, const std::vector<GalleryEntry*>& clips);
 
 // The Delete command and the Delete key: asks for each selected clip in list order, then removes

@@ -183,9 +183,13 @@ TEST_F(GalleryCrashTest, AFailedRemovalLeavesTheFileAndTheRemainingClipsAsTheyWe
     g_failAt = fail;
     int result = 0;
     std::uint32_t lastClipSlot = 0;
+    int count = 0;
     Run([&](OpenedGallery& opened) {
       const int r = RemoveGalleryClips(opened.root, opened.file, {FirstChild(opened.root)->next});
-      lastClipSlot = FirstChild(opened.root)->next->next->slot1Offset;
+      const GalleryEntry* last = FirstChild(opened.root)->next;
+      while (last->next != nullptr) last = last->next;
+      lastClipSlot = last->slot1Offset;
+      count = FirstChild(opened.root)->clipCount;
       return r;
     }, &result);
     if (result == 1) continue;
@@ -193,6 +197,9 @@ TEST_F(GalleryCrashTest, AFailedRemovalLeavesTheFileAndTheRemainingClipsAsTheyWe
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_FALSE(FileExists(GalleryJournalPath(path)));
     EXPECT_EQ(lastClipSlot, 194u + 2u * 50535u + 775u) << "the clip that did not move keeps its slot";
+    if (result == 0) {
+      EXPECT_EQ(count, 3) << "without the journal nothing is removed";
+    }
   }
   g_failAt = 0;
 }
