@@ -2,6 +2,7 @@
 
 #include "gallery/gallery_caption.h"
 #include "gallery/gallery_convert.h"
+#include "gallery/gallery_frame.h"
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_journal.h"
 #include "gallery/gallery_open.h"
@@ -116,4 +117,11 @@ void UpdateDocumentGalleryCaption(CTestDoc* doc) {
   const std::string title = gallery != nullptr ? TextBlockString(gallery->title) : std::string();
   doc->SetTitle(GalleryDocumentTitle(doc->GetPathName().empty() ? doc->galleryPath : doc->GetPathName(),
                                      doc->noFileYet == 0, App().untitledGalleryCounter, title));
+  // The frame's caption follows, with its Collect button drawn again over it.
+  for (CView* view : doc->GetViews()) {
+    if (auto* frame = dynamic_cast<CGalFrame*>(view->GetParentFrame())) {
+      frame->SetWindowText(GalleryCaption(doc->GetTitle()));
+      frame->OnNcPaint();
+    }
+  }
 }

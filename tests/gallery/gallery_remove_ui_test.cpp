@@ -4,6 +4,8 @@
 
 #include "gallery/confirm_all_dlg.h"
 #include "gallery/gallery_document.h"
+#include "gallery/gallery_frame.h"
+#include "model/document_shell.h"
 #include "gallery/gallery_file.h"
 #include "gallery/gallery_journal.h"
 #include "gallery/gallery_view.h"
@@ -271,6 +273,20 @@ TEST_F(GallerySplit, AllClipsMoveByteForByteIntoTheNewGallery) {
   const std::string made = ReadFileBytes(dir.file("new.gy"));
   ASSERT_EQ(made.size(), 194 + 3 * (kRecord + 16));
   EXPECT_TRUE(made.compare(194, 3 * kRecord, bytes, 194, 3 * kRecord) == 0) << "records copied whole";
+}
+
+TEST_F(GallerySplit, ASaveRetitlesTheFrameAndRedrawsItsButton) {
+  const std::string path = ThreeClips("holiday.gy");
+  auto* doc = dynamic_cast<CTestDoc*>(galleries->OpenDocumentFile(path.c_str()));
+  ASSERT_NE(doc, nullptr);
+  auto* frame = dynamic_cast<CGalFrame*>(doc->GetViews().at(0)->GetParentFrame());
+  ASSERT_NE(frame, nullptr);
+  SetEntryTitle(doc->galleryRoot->firstChild, "Summer");
+  GalleryFiles().updateGalleryCaption(doc);
+  PumpWaitingMessages();
+  EXPECT_EQ(frame->GetWindowText(), "     HOLIDAY.GY  --  Summer     ");
+  EXPECT_EQ(frame->NonClientImage().pixel(frame->buttonX + 9, frame->buttonY + 9), qRgb(0x40, 0x80, 0xC0))
+      << "the button over the new caption";
 }
 
 TEST_F(GallerySplit, RefusedTargetsAndAFailedSplitChangeNothing) {
