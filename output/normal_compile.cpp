@@ -1,6 +1,7 @@
 #include "output/normal_compile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,8 @@ std::function<DWORD()>& freeMemoryHook() {
   return f;
 }
 
+std::atomic<bool> g_pipelined{true};
+
 DWORD FreeMemory() { return freeMemoryHook() ? freeMemoryHook()() : GetFreeSpace(1); }
 
 bool FileHasBytes(const std::string& path) {
@@ -71,6 +74,7 @@ void RemoveFile(const std::string& path) {
 
 CompileRenderer SetCompileRenderer(CompileRenderer r) { return std::exchange(renderer(), std::move(r)); }
 CompileOutputs SetCompileOutputs(CompileOutputs o) { return std::exchange(outputs(), std::move(o)); }
+bool SetCompilePipelined(bool pipelined) { return g_pipelined.exchange(pipelined); }
 void SetCompileFreeMemory(std::function<DWORD()> f) { freeMemoryHook() = std::move(f); }
 
 int RunNormalCompile(CMakeMovieDlg& dlg) {
@@ -530,7 +534,11 @@ void NormalCompile::ShowCopiedPicture() {
 }
 
 bool NormalCompile::WriteBlock(const void* data, LONG bytes, DWORD flags) {
-  LONG position = frameIndex;
+  return WriteBlockAt(frameIndex, data, bytes, flags);
+}
+
+bool NormalCompile::WriteBlockAt(LONG index, const void* data, LONG bytes, DWORD flags) {
+  LONG position = index;
   if (dlg.OutputKind == kOutputDisplayOnly) {
     position = writtenFrames;
     flags = AVIIF_KEYFRAME;
@@ -540,8 +548,7 @@ bool NormalCompile::WriteBlock(const void* data, LONG bytes, DWORD flags) {
   return true;
 }
 
-NormalCompile::Compression NormalCompile::Compress(bool key) {
-  HGLOBAL input = outputBits == 8 ? frame8 : frame24;
+NormalCompile::Compression NormalCompile::Compress(bool key, HGLOBAL input, LONG index) {
   const DWORD pixelsAt = outputBits == 8 ? kPalFrameHeaderBytes : 40;
   GlobalLockGuard in(input), out(outputBlock), prev(dlg.PreviousFrame);
   auto* outFormat = out.as<BITMAPINFOHEADER>();
@@ -552,8 +559,7 @@ NormalCompile::Compression NormalCompile::Compress(bool key) {
     const DWORD frameSize = outputBits == 8 && asKey ? maxFrameSize : 0;
     DWORD chunk = 0, outFlags = 0;
     return ICCompress(compressor, asKey ? ICCOMPRESS_KEYFRAME : 0, outFormat, outData, in.as<BITMAPINFOHEADER>(),
-                      in.as<BYTE>() + pixelsAt, &chunk, &outFlags, frameIndex, frameSize, VQuality, prevHeader,
-                      prevBits);
+                      in.as<BYTE>() + pixelsAt, &chunk, &outFlags, index, frameSize, VQuality, prevHeader, prevBits);
   };
   Compression c{compress(key), key};
   // A delta frame that failed is made again as a key frame, so nothing stale is written.
@@ -561,24 +567,29 @@ NormalCompile::Compression NormalCompile::Compress(bool key) {
   return c;
 }
 
-bool NormalCompile::WriteCompressed(bool key, std::future<Compression>* pending) {
-  const Compression c = pending != nullptr ? pending->get() : Compress(key);
-  key = c.key;
-  const bool compressed = c.result == ICERR_OK;
-  bool written = false;
-  if (compressed) {
-    HGLOBAL input = outputBits == 8 ? frame8 : frame24;
-    GlobalLockGuard in(input), out(outputBlock), prev(dlg.PreviousFrame);
-    std::memcpy(prev.get(), in.get(), std::min(GlobalSize(input), GlobalSize(dlg.PreviousFrame)));
-    written = WriteBlock(out.as<BYTE>() + formatSize, static_cast<LONG>(out.as<BITMAPINFOHEADER>()->biSizeImage),
-                         key ? AVIIF_KEYFRAME : 0);
+NormalCompile::FrameWrite NormalCompile::CompressAndWrite(bool key, HGLOBAL input, LONG index) {
+  const Compression c = Compress(key, input, index);
+  FrameWrite w;
+  w.key = c.key;
+  if (c.result != ICERR_OK) {
+    w.outcome = FrameWrite::CompressFailed;
+    return w;
   }
-  if (!compressed) {
+  GlobalLockGuard in(input), out(outputBlock), prev(dlg.PreviousFrame);
+  std::memcpy(prev.get(), in.get(), std::min(GlobalSize(input), GlobalSize(dlg.PreviousFrame)));
+  const bool written = WriteBlockAt(index, out.as<BYTE>() + formatSize,
+                                    static_cast<LONG>(out.as<BITMAPINFOHEADER>()->biSizeImage), c.key ? AVIIF_KEYFRAME : 0);
+  w.outcome = written ? FrameWrite::Written : FrameWrite::WriteFailed;
+  return w;
+}
+
+bool NormalCompile::FinishWrite(const FrameWrite& w) {
+  if (w.outcome == FrameWrite::CompressFailed) {
     AfxMessageBox("Fail to compress image!", MB_OK);
     FailKeepingPartial(nullptr, 0);
     return false;
   }
-  if (!written) {
+  if (w.outcome == FrameWrite::WriteFailed) {
     const char* text = outputBits == 8 && renderer().compressed8WriteFailed != nullptr
                            ? renderer().compressed8WriteFailed
                            : kWriteFailed;
@@ -586,17 +597,42 @@ bool NormalCompile::WriteCompressed(bool key, std::future<Compression>* pending)
     return false;
   }
   // The key frame the renderer asked for is written.
-  if (key) forceKeyFrame = false;
+  if (w.key) forceKeyFrame = false;
   return true;
 }
 
 NormalCompile::FramesEnd NormalCompile::WriteFrames() {
+  // Pipelined, frame k's compression and write run beside everything the compile does up to the
+  // render of frame k + 1 (into the other frame block); their result is taken right after that
+  // render, or at once when the frames end in any other way, so every end is reported as if the
+  // write had been done first.
+  // Without room for a second frame the frames are written one after the other.
+  if (g_pipelined.load() && compressor != nullptr && frame24Spare == 0) {
+    frame24Spare = GlobalAlloc(GHND, GlobalSize(frame24));
+    if (frame24Spare != 0) {
+      GlobalLockGuard from(frame24), to(frame24Spare);
+      std::memcpy(to.get(), from.get(), sizeof(BITMAPINFOHEADER));
+    }
+  }
+  const bool pipelined = frame24Spare != 0;
+  std::future<FrameWrite> pending;
+  const auto settle = [&] { return !pending.valid() || FinishWrite(pending.get()); };
   for (LONG k = 0; k < FrameCount; ++k) {
     frameIndex = k;
     const LONG t = FrameTimeOf(k);
     frameTime = t;
     dlg.SetDlgItemText(dlg.TimeCodeControlId, dlg.FormatTimeCode(t));
-    CompileFrameResult r = Render(t, frame24, OutputWidth, OutputHeight, dlg.OutputKind);
+    CompileFrameResult r;
+    try {
+      r = Render(t, frame24, OutputWidth, OutputHeight, dlg.OutputKind);
+    } catch (...) {
+      if (!settle()) return FramesEnd::Failed;
+      throw;
+    }
+    if (!settle()) {
+      if (r.copied != 0) GlobalFree(r.copied);
+      return FramesEnd::Failed;
+    }
     if (r.result != 0) {
       if (r.copied != 0) GlobalFree(r.copied);
       FailKeepingPartial("Processing stopped due to low/fragmented memory. Exit and restart Windows!", MB_ICONSTOP);
@@ -604,12 +640,12 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
     }
     if (r.forceKeyFrame) forceKeyFrame = true;
     const bool key = (VKeyFrame > 0 ? k % VKeyFrame == 0 : k == 0) || forceKeyFrame;
-    // A 24-bit frame is compressed while its preview is drawn; both only read it.
-    std::future<Compression> compressing;
+    const auto startWrite = [&](HGLOBAL input) {
+      pending = std::async(std::launch::async, [this, key, input, k] { return CompressAndWrite(key, input, k); });
+    };
     if (outputBits == 24 && r.outcome != 1) {
-      if (r.outcome == 0 && compressor != nullptr && dlg.PaintDC != nullptr) {
-        compressing = std::async(std::launch::async, [this, key] { return Compress(key); });
-      }
+      // Both the compression and the preview only read the frame.
+      if (pipelined && r.outcome == 0 && compressor != nullptr) startWrite(frame24);
       GlobalLockGuard f(frame24);
       DrawPreview(f.as<BITMAPINFOHEADER>(), DDF_SAME_DRAW);
     }
@@ -620,7 +656,11 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
         DrawPreview(f8.as<BITMAPINFOHEADER>(), DDF_HALFTONE);
       }
       if (compressor != nullptr) {
-        if (!WriteCompressed(key, compressing.valid() ? &compressing : nullptr)) return FramesEnd::Failed;
+        if (pipelined && !pending.valid()) {
+          startWrite(frame8);
+        } else if (!pending.valid() && !FinishWrite(CompressAndWrite(key, outputBits == 8 ? frame8 : frame24, k))) {
+          return FramesEnd::Failed;
+        }
       } else {
         HGLOBAL input = outputBits == 8 ? frame8 : frame24;
         const DWORD pixelsAt = outputBits == 8 ? kPalFrameHeaderBytes : 40;
@@ -666,6 +706,7 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
 
     MSG escape;
     if (PumpUntilEscape(&escape)) {
+      if (!settle()) return FramesEnd::Failed;
       if (dlg.PaintDC != nullptr) {
         RECT client;
         dlg.GetClientRect(&client);
@@ -689,6 +730,7 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
     }
     const DWORD free = FreeMemory();
     if (renderer().watchFreeMemory && free <= kLowMemoryBytes) {
+      if (!settle()) return FramesEnd::Failed;
       AfxMessageBox("Not enough memory to continue!", MB_ICONSTOP);
       dlg.DrawCompileProgress(dlg.RangeEnd);
       framesDone = k;
@@ -702,7 +744,10 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
       std::snprintf(line, sizeof line, "Free memory left: %lu", static_cast<unsigned long>(free));
       Trace(line, 35, "Topic 3, Level 5");
     }
+    // The next frame is rendered into the other block while this one is written.
+    if (pending.valid()) std::swap(frame24, frame24Spare);
   }
+  if (!settle()) return FramesEnd::Failed;
   dlg.DrawCompileProgress(dlg.RangeEnd);
   framesDone = FrameCount;
   return FramesEnd::Done;
@@ -820,7 +865,7 @@ void NormalCompile::ReleaseAll() {
   }
   drawDib = nullptr;
   ReleaseAvi();
-  for (HGLOBAL* block : {&frame24, &frame8, &outputBlock}) {
+  for (HGLOBAL* block : {&frame24, &frame24Spare, &frame8, &outputBlock}) {
     if (*block != 0) GlobalFree(*block);
     *block = 0;
   }

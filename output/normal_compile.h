@@ -106,6 +106,10 @@ struct CompileOutputs {
 CompileOutputs SetCompileOutputs(CompileOutputs outputs);
 CompileOutputs MovieAudioOutputs();
 
+// Whether an AVI compile writes frame k beside the render of frame k + 1 (the start value: yes);
+// returns the value it replaces. The file is the same either way.
+bool SetCompilePipelined(bool pipelined);
+
 // The free-memory figure the compile watches (GetFreeSpace(1) unless a test sets one).
 void SetCompileFreeMemory(std::function<DWORD()> freeMemory);
 
@@ -155,6 +159,7 @@ class NormalCompile {
   PAVISTREAM videoStream = nullptr;
   PAVISTREAM audioStream = nullptr;
   HGLOBAL frame24 = 0;
+  HGLOBAL frame24Spare = 0;  // pipelined: the block the next frame is rendered into
   HGLOBAL frame8 = 0;
   HGLOBAL outputBlock = 0;  // the compressor's output format, then room for one frame
   std::vector<BYTE> streamFormat;  // the video stream's format as set (direct copy compares it)
@@ -194,7 +199,11 @@ class NormalCompile {
   // The renderer's steps after the palette and before the frames.
   void AfterPalette();
   void CloseSources();
-  // The free-memory figure the compile watches.
+  // Whether an AVI compile writes frame k beside the render of frame k + 1 (the start value: yes);
+// returns the value it replaces. The file is the same either way.
+bool SetCompilePipelined(bool pipelined);
+
+// The free-memory figure the compile watches.
   static DWORD FreeMemoryNow();
   // The renderer installed for the compiles.
   static const CompileRenderer& Renderer();
@@ -206,17 +215,25 @@ class NormalCompile {
   bool SetUpAvi();
   enum class FramesEnd { Done, Stopped, LowMemory, Failed, Discarded };
   FramesEnd WriteFrames();
-  // The compression of the frame in frame24 or frame8: the compressor's result, and whether the
-  // frame was made a key frame (a delta frame that failed is made again as one). Touches only the
-  // compressor and the frame blocks, so it may run beside the preview's drawing.
+  // The compression of the frame in `input` (a frame24 or frame8 block) as frame `index`: the
+  // compressor's result, and whether the frame was made a key frame (a delta frame that failed is
+  // made again as one). Touches only the compressor, the frame blocks and the previous frame.
   struct Compression {
     DWORD result = ICERR_OK;
     bool key = false;
   };
-  Compression Compress(bool key);
-  // Writes the compressed frame; pending, when given, is its compression already under way.
-  bool WriteCompressed(bool key, std::future<Compression>* pending = nullptr);
+  Compression Compress(bool key, HGLOBAL input, LONG index);
+  // The compression and the write of one frame, without a message, so that it may run beside the
+  // next frame's render; FinishWrite then reports it as the frames loop does (false: the compile
+  // failed after its message).
+  struct FrameWrite {
+    enum Outcome { Written, CompressFailed, WriteFailed } outcome = Written;
+    bool key = false;
+  };
+  FrameWrite CompressAndWrite(bool key, HGLOBAL input, LONG index);
+  bool FinishWrite(const FrameWrite& write);
   bool WriteBlock(const void* data, LONG bytes, DWORD flags);
+  bool WriteBlockAt(LONG index, const void* data, LONG bytes, DWORD flags);
   void ShowCopiedPicture();
   // A failed AVI compile: the frames so far go to OutputPath only when no file of that name is
   // there; the temporary file is removed.

@@ -1,4 +1,4 @@
-// The reference job (bench/output/reference_job.h) compiled in-process through the compile dialog:
+// The reference job (tests/output/reference_job.h) compiled in-process through the compile dialog:
 // frames per second, with and without the audio.
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench/output/reference_job.h"
+#include "tests/output/reference_job.h"
 #include "model/app_state.h"
 #include "model/test_doc.h"
 #include "output/normal_compile.h"

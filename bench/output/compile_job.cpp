@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/output/reference_job.h"
+#include "tests/output/reference_job.h"
 #include "model/app_state.h"
 #include "model/test_doc.h"
 #include "model/tle_file.h"

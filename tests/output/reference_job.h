@@ -1,7 +1,8 @@
-// The reference job of the compile benchmarks: two 640 x 480 25 fps Motion JPEG clips with 16-bit
-// 22 050 Hz mono audio, on tracks 1 and 3 of a 25 fps timeline, overlapping by one second under a
-// cross dissolve on the transition track, with each clip's audio on an audio track; compiled through
-// the compile dialog to a 640 x 480 25 fps Motion JPEG AVI file with the audio interleaved.
+// The reference job of the compile benchmarks and tests: two 640 x 480 25 fps Motion JPEG clips
+// with 16-bit 22 050 Hz mono audio, on tracks 1 and 3 of a 25 fps timeline, overlapping by one
+// second under a cross dissolve on the transition track, with each clip's audio on an audio track;
+// compiled through the compile dialog to a 640 x 480 25 fps Motion JPEG AVI file with the audio
+// interleaved.
 #pragma once
 
 #include <string>
@@ -30,7 +31,8 @@ LONG TimelineEnd(const CTestDoc& doc);
 // Makes doc the timeline the compile dialog finds (for the life of the process, or until called
 // with nullptr).
 void UseDocument(CTestDoc* doc);
-// Compiles the whole timeline to out through the compile dialog: the dialog's result.
-int Compile(const CTestDoc& doc, const std::string& out);
+// Compiles the timeline up to rangeEnd (the whole timeline for 0) to out through the compile
+// dialog: the dialog's result.
+int Compile(const CTestDoc& doc, const std::string& out, LONG rangeEnd = 0);
 
 }  // namespace refjob

@@ -1,4 +1,4 @@
-#include "bench/output/reference_job.h"
+#include "tests/output/reference_job.h"
 
 #include "model/app_state.h"
 #include "model/clip_operations.h"
@@ -94,11 +94,11 @@ void UseDocument(CTestDoc* doc) {
   App().hooks.documentOfView = [](CTLEView*) { return g_doc; };
 }
 
-int Compile(const CTestDoc& doc, const std::string& out) {
+int Compile(const CTestDoc& doc, const std::string& out, LONG rangeEnd) {
   CMakeMovieDlg dlg;
   dlg.OutputKind = kOutputAvi;
   dlg.RangeStart = 0;
-  dlg.RangeEnd = TimelineEnd(doc);
+  dlg.RangeEnd = rangeEnd > 0 ? rangeEnd : TimelineEnd(doc);
   dlg.OutputPath = out;
   return static_cast<int>(dlg.DoModal());
 }
