@@ -1,5 +1,6 @@
 // The reference job (tests/output/reference_job.h) compiled in-process through the compile dialog:
-// frames per second, with and without the audio.
+// frames per second, with and without the audio, with frame k written beside the render of frame
+// k + 1 or after it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@ void BM_CompileReferenceJob(benchmark::State& state) {
   static QApplication app(argc, argv);
 
   const bool audio = state.range(0) != 0;
+  const bool previous = SetCompilePipelined(state.range(1) != 0);
   constexpr LONG kClipMs = 10000;
   char folder[] = "/tmp/compilebenchXXXXXX";
   const std::string dir = mkdtemp(folder);
@@ -32,6 +34,7 @@ void BM_CompileReferenceJob(benchmark::State& state) {
   if (failed.empty()) failed = refjob::BuildTimeline(&doc, dir, kClipMs);
   if (!failed.empty()) {
     state.SkipWithError(failed.c_str());
+    SetCompilePipelined(previous);
     std::filesystem::remove_all(dir);
     return;
   }
@@ -43,8 +46,13 @@ void BM_CompileReferenceJob(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * CompileFrameCount(0, refjob::TimelineEnd(doc), refjob::kRate));
   refjob::UseDocument(nullptr);
+  SetCompilePipelined(previous);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_CompileReferenceJob)->ArgName("audio")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_CompileReferenceJob)
+    ->ArgNames({"audio", "pipelined"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
