@@ -218,6 +218,11 @@ bool CPlayPane::OpenSource() {
   markIn_ = start_;
   markOut_ = end_;
   position_ = start_;
+  // Editing a range, the marks start at the range given and may go anywhere in the source.
+  if (editRange_ && length > 0) {
+    start_ = 0;
+    end_ = length;
+  }
   return true;
 }
 

@@ -101,8 +101,9 @@ class CPlayPane : public CDialog {
 // Opens a player window on the file (see CPlayPane). `rect` gives the picture's size (its width and
 // height), `fps` the pace of sequences and stills, `sequence` the header of an image sequence
 // (else null). Without editRange the window is modeless, the call returns at once (1) and nothing
-// is written back. With editRange it is modal: OK writes the marked range into *start and *end and
-// returns IDOK, Cancel writes nothing and returns IDCANCEL. A file that cannot be played shows
+// is written back. With editRange it is modal, its marks start at *start and *end and may be set
+// anywhere in the source: OK writes the marked range into *start and *end and returns IDOK, Cancel
+// writes nothing and returns IDCANCEL. A file that cannot be played shows
 // "Unable to play " and the path, opens no window and returns 0.
 int INITPLAYPANE(const std::string& path, LONG* start, LONG* end, const RECT& rect, int fps,
                  const ImageSequenceHeader* sequence, bool editRange = false);

@@ -192,18 +192,20 @@ TEST_F(DoubleClickTest, ThePlayersRangeMovesAndTrimsTheClip) {
     std::int32_t newIn, newOut;
     const char* message;             // expected box, or null
   };
-  // The player offers the clip's own play range, so its marks can only narrow it.
   const Case cases[] = {
       {"normal speed", 100, 1000, 3000, 0, 2000, 500, 1500, 0, 1500, 2500, 500, 1500, nullptr},
       {"half speed", 50, 1000, 3000, 0, 1000, 200, 1000, 0, 1400, 3000, 200, 1000, nullptr},
-      {"double speed", 200, 1000, 1500, 1000, 2000, 1400, 1800, 0, 1200, 1400, 1400, 1800, nullptr},
+      {"before 0 at double speed", 200, 200, 700, 1000, 2000, 400, 2000, 0, 0, 700, 600, 2000, nullptr},
+      {"past the end", 100, 8000, 9000, 0, 1000, 0, 2500, 0, 8000, 10000, 0, 2000, nullptr},
       {"an empty range", 100, 1000, 3000, 0, 2000, 800, 800, 0, 1000, 3000, 0, 2000,
        "PlayOut must be greater than PlayIn !"},
-      {"a neighbour touching the new end", 100, 1000, 3000, 0, 2000, 0, 1500, 3000, 1000, 2500, 0, 1500, nullptr},
+      {"17 ms into the next", 100, 1000, 2000, 0, 1000, 0, 1500, 2483, 1000, 2500, 0, 1500, nullptr},
+      {"18 ms into the next", 100, 1000, 2000, 0, 1000, 0, 1500, 2482, 1000, 2000, 0, 1000, "Clips are overlapping !"},
   };
 
+
   for (const Case& c : cases) {
-    OpenDocument("VXVA");
+    OpenDocument("VXVA", 10000);  // all of it in the view
     TimelineEvent* clip = Clip(1, c.start, c.end, avi);
     clip->mediaType = kMediaAvi;
     ASSERT_EQ(LoadMediaHeader(clip), 1) << c.name;
