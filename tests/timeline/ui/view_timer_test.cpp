@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/duration_probes.h"
+#include "model/event_store.h"
 #include "model/preview_media.h"
 #include "model/selected_clip.h"
 #include "model/test_doc.h"
@@ -138,8 +139,14 @@ TEST_F(ViewTimerTest, AutoScrollPagesEverySecondTickAndKeepsTheSpanOnTheTimeline
   EXPECT_EQ(entry->startTime, 0);
   EXPECT_EQ(view->drag.DragRect.left, doc->TimeToX(0));
   EXPECT_EQ(view->drag.DragRect.right - view->drag.DragRect.left, doc->TimeToX(12000) - doc->TimeToX(10000));
-  doc->dragOutside = 0;
-  view->drags.ClipMoveDrag = 0;
+  // The release commits the move where the scroll left the clip and stops the scroll.
+  view->drag.FirstFeedback = 0;
+  view->OnLButtonUp(0, POINT{20, 80});
+  EXPECT_EQ(entry->clip->time, 0);
+  EXPECT_EQ(ClipEndOf(entry->clip)->time, 2000);
+  EXPECT_EQ(doc->dragOutside, 0);
+  EXPECT_EQ(view->AutoScrollDirection, 0);
+  EXPECT_FALSE(view->drags.Any());
   doc->ClearSelection();
 }
 
