@@ -4,6 +4,7 @@
 
 #include "model/event_store.h"
 #include "model/clip_file_info.h"
+#include "model/clip_index.h"
 #include "model/clip_operations.h"
 #include "model/model_alloc.h"
 #include "model/movie_ranges.h"
@@ -234,6 +235,33 @@ TEST_F(ClipMoveCommitsTest, OverlayClipsAndLoopingMoviesAreRefused) {
     EXPECT_EQ(doc->selection, nullptr);
     EXPECT_TRUE(CheckEventChains(doc->eventList));
   }
+}
+
+// A move the timeline refuses (it is longer than ten hours already) gives back the clip and its
+// index record: the clip's marks stay with it.
+TEST_F(ClipMoveCommitsTest, AnAbandonedMoveKeepsTheClipsIndexRecord) {
+  ScriptedUser user;
+  user.ExpectBox("\"Timeline Duration can not exceed 10 hours\"");
+  user.ExpectBox("\"Timeline Duration can not exceed 10 hours\"");
+  CTestDoc* doc = MakeDoc("VXVA", 36100000);
+  CTLEView* view = OpenView(doc);
+  TimelineEvent* clip = Clip(doc, 1, 4000, 6000);
+  const std::string path = clip->fileInfo.path;
+  ASSERT_EQ(doc->AddClipIndexMark(path, 4000, 1, "1", 500, "note"), 1);
+  const LONG duration = doc->duration;
+  Dragged(view, clip, 1000, 3);
+  Release(view);
+  TimelineEvent* back = nullptr;
+  ASSERT_EQ(FindClipAtTime(doc->eventList, 5000, kTrackVideo, 1, &back), 1);
+  EXPECT_EQ(back->time, 4000);
+  int count = 0;
+  EXPECT_NE(doc->GetClipIndexMarks(path, 4000, 1, &count), nullptr) << "the record is at the old place";
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(doc->GetClipIndexMarks(path, 5000, 3, &count), nullptr);
+  EXPECT_LE(doc->duration, duration);
+  EXPECT_TRUE(CheckEventChains(doc->eventList));
+  EXPECT_FALSE(view->drags.Any());
+  doc->ClearSelection();
 }
 
 }  // namespace
