@@ -417,6 +417,11 @@ void DrawWaveformPolyline(CDC* dc, TimelineEvent* clip, std::int64_t i1, std::in
 }
 
 int MakeClipWaveform(CTestDoc* doc, CDC* dc, TimelineEvent* clip, int channel) {
+  if ((channel == 0 ? clip->leftWave : clip->rightWave) != nullptr) {
+    // Callers ask only for missing bitmaps: a filled slot is a fault of the caller, told after the paint.
+    if (CTLEView* view = ReportView(doc); view != nullptr) ReportAfterPaint(view, "wrong, check it");
+    return 0;
+  }
   if (!clip->fileInfo.path.empty() && !FileIsThere(clip->fileInfo.path)) return 0;
   if (doc->timeScale > kLastWaveScale) return 0;
   const SmallRect window = ClipRectInView(doc, dc, clip);

@@ -334,6 +334,22 @@ TEST_F(WaveformCacheTest, AFailedBuildIsReportedOnceAfterThePaint) {
   EXPECT_TRUE(CacheFiles().empty());
 }
 
+TEST_F(WaveformCacheTest, AFilledSlotIsKeptAndReportedAfterThePaint) {
+  TimelineEvent* clip = WavClip(Ramp("kept.wav", 11025), 1, 8, 11025, 11025);
+  ScriptedUser user;
+  user.ExpectBox("wrong, check it");
+  CTLEView* view = OpenView(doc);
+  ASSERT_NE(view, nullptr);
+  auto kept = std::make_shared<CBitmap>();
+  clip->leftWave = kept;
+  EXPECT_EQ(MakeClipWaveform(doc, nullptr, clip, 0), 0);
+  EXPECT_EQ(MakeClipWaveform(doc, nullptr, clip, 0), 0);
+  EXPECT_EQ(clip->leftWave, kept);
+  EXPECT_TRUE(user.messages().shown().empty());
+  PumpWaitingMessages();
+  EXPECT_EQ(user.messages().shown().size(), 1u);
+}
+
 TEST_F(WaveformCacheTest, PolylineColumns) {
   const fs::path file = Ramp("poly.wav", 100);
   struct Case {
