@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -149,6 +152,83 @@ TEST_F(SequenceFramesTest, A16BitFileGives24BitPixels) {
   EXPECT_EQ(qBlue(c), 0);
   EXPECT_EQ(std::abs(height), 2);
   GlobalFree(block);
+}
+
+// gm's own decode of a 24-bit and an 8-bit gradient it wrote, and of a 16-bit 5-5-5 ramp written
+// here: the frame's pixels, top row first, as red, green, blue.
+TEST_F(SequenceFramesTest, PixelsEqualGmsDecode) {
+  if (std::system("gm version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gm is not installed";
+  const std::string file = (folder / "seq0000.bmp").string();
+  const auto gmRgb = [&] {
+    std::string out;
+    if (std::FILE* p = ::popen(("gm convert '" + file + "' -depth 8 rgb:- 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      ::pclose(p);
+    }
+    return out;
+  };
+  const auto ours = [&] {
+    std::string out;
+    HGLOBAL block = LoadSequenceFrameDib(clip, 0);
+    if (block == 0) return out;
+    const auto* p = static_cast<const BYTE*>(GlobalLock(block));
+    BITMAPINFOHEADER info{};
+    std::memcpy(&info, p, sizeof(info));
+    const int stride = (info.biWidth * 3 + 3) & ~3;
+    for (int y = std::abs(info.biHeight) - 1; y >= 0; --y) {
+      for (int x = 0; x < info.biWidth; ++x) {
+        const BYTE* px = p + 40 + stride * y + 3 * x;
+        out += {static_cast<char>(px[2]), static_cast<char>(px[1]), static_cast<char>(px[0])};
+      }
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return out;
+  };
+  const auto write555 = [&] {
+    // 32 x 4: red, green and blue ramps over the 32 levels, and a grey one.
+    std::string bmp = "BM";
+    const auto u32 = [&](std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const auto u16 = [&](std::uint16_t v) {
+      bmp.push_back(static_cast<char>(v));
+      bmp.push_back(static_cast<char>(v >> 8));
+    };
+    for (std::uint32_t v : {14u + 40u + 256u, 0u, 54u, 40u, 32u, 4u}) u32(v);
+    u16(1);
+    u16(16);
+    for (std::uint32_t v : {0u, 256u, 0u, 0u, 0u, 0u}) u32(v);
+    for (int row = 0; row < 4; ++row) {
+      for (int x = 0; x < 32; ++x) {
+        const auto level = static_cast<std::uint16_t>(x);
+        const std::uint16_t shifts[4] = {static_cast<std::uint16_t>(level << 10), static_cast<std::uint16_t>(level << 5),
+                                         level, static_cast<std::uint16_t>(level << 10 | level << 5 | level)};
+        u16(shifts[row]);
+      }
+    }
+    std::ofstream(file, std::ios::binary) << bmp;
+    return true;
+  };
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+  };
+  const Case cases[] = {
+      {"24 bits", [&] { return std::system(("gm convert -size 40x30 gradient:red-blue -type TrueColor 'BMP3:" + file + "'").c_str()) == 0; }},
+      {"8 bits", [&] { return std::system(("gm convert -size 40x30 gradient:green-yellow -type Palette 'BMP3:" + file + "'").c_str()) == 0; }},
+      {"16 bits 5-5-5", write555},
+  };
+  Header(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    FillClipFileInfo(&clip->fileInfo, file);
+    const std::string want = gmRgb();
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(ours(), want);
+  }
 }
 
 TEST_F(SequenceFramesTest, MissingFilesGiveNothing) {
