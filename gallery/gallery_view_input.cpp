@@ -411,18 +411,7 @@ int CGalleryView::PreviewTick() {
       FlicSkipFrames(&previewReader, 0);
       previewRunning = 1;
     }
-    const DWORD stride = FlicStride(&previewReader);
-    const BITMAPINFOHEADER* info = FlicInfo(&previewReader);
-    const LONG height = std::abs(info->biHeight);
-    block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1064 + stride * height);
-    if (block != 0) {
-      auto* out = static_cast<BYTE*>(GlobalLock(block));
-      std::memcpy(out, previewReader.image, 1064);
-      const BYTE* rows = FlicRows(&previewReader);
-      for (LONG y = 0; y < height; ++y)
-        std::memcpy(out + 1064 + static_cast<std::size_t>(y) * stride, rows + static_cast<std::size_t>(height - 1 - y) * stride, stride);
-      GlobalUnlock(block);
-    }
+    block = FlicFrameBlock(&previewReader);
     FlicNextFrame(&previewReader);
     if (previewReader.framesRead >= previewReader.header.frames) {
       // Back to the first frame: the animation loops.

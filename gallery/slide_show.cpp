@@ -27,7 +27,6 @@ namespace {
 constexpr UINT kSlideShowCommand = 33046;
 constexpr int kTransitionCodes[5] = {0, 1, 3, 5, 7};
 constexpr const char* kTransitionNames[5] = {"Random", "Top Wipe", "Left Wipe", "Blinds", "Center"};
-constexpr std::size_t kFlicHeaderBytes = 1064;  // bitmap header and 256 colours
 
 void RegisterSlideShowTemplate() {
   static const bool registered = [] {
@@ -93,23 +92,6 @@ HGLOBAL LoadPicture(const std::string& path, std::int16_t* width, std::int16_t* 
   if (block == 0) return 0;
   *width = static_cast<std::int16_t>(w);
   *height = static_cast<std::int16_t>(h);
-  return block;
-}
-
-// The reader's 8-bit frame as a bottom-up packed DIB.
-HGLOBAL CopyFlicFrame(const FlicReader* reader) {
-  const DWORD stride = FlicStride(reader);
-  const LONG height = std::abs(FlicInfo(reader)->biHeight);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kFlicHeaderBytes + stride * static_cast<DWORD>(height));
-  if (block == 0) return 0;
-  auto* out = static_cast<BYTE*>(GlobalLock(block));
-  std::memcpy(out, reader->image, kFlicHeaderBytes);
-  const BYTE* rows = FlicRows(reader);
-  for (LONG y = 0; y < height; ++y) {
-    std::memcpy(out + kFlicHeaderBytes + static_cast<std::size_t>(y) * stride,
-                rows + static_cast<std::size_t>(height - 1 - y) * stride, stride);
-  }
-  GlobalUnlock(block);
   return block;
 }
 
@@ -304,7 +286,7 @@ void CFullPlay::StartClip(bool fromTimer) {
     animationOpen_ = true;
     pictureWidth = static_cast<std::int16_t>(animation.header.width);
     pictureHeight = static_cast<std::int16_t>(animation.header.height);
-    picture = CopyFlicFrame(&animation);
+    picture = FlicFrameBlock(&animation);
     animation.framesRead = 0;
     SetTimer(kFrameTimer, kAnimationFrameMs);
     Invalidate(FALSE);
@@ -335,7 +317,7 @@ void CFullPlay::OnTimer(UINT id) {
       }
     } else if (animationOpen_) {
       FlicNextFrame(&animation);
-      picture = CopyFlicFrame(&animation);
+      picture = FlicFrameBlock(&animation);
       if (animation.framesRead >= animation.header.frames - 1) {
         FlicClose(&animation);
         animationOpen_ = false;

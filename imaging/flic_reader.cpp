@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win/bytes.h"
@@ -327,6 +328,23 @@ RGBQUAD* FlicColors(const FlicReader* r) {
 }
 
 BYTE* FlicRows(const FlicReader* r) { return r->image == nullptr ? nullptr : r->image + kImageHeadBytes; }
+
+HGLOBAL FlicFrameBlock(const FlicReader* r) {
+  if (r->image == nullptr) return 0;
+  const DWORD stride = FlicStride(r);
+  const LONG height = std::abs(FlicInfo(r)->biHeight);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kImageHeadBytes + stride * static_cast<DWORD>(height));
+  if (block == 0) return 0;
+  auto* out = static_cast<BYTE*>(GlobalLock(block));
+  std::memcpy(out, r->image, kImageHeadBytes);
+  const BYTE* rows = FlicRows(r);
+  for (LONG y = 0; y < height; ++y) {
+    std::memcpy(out + kImageHeadBytes + static_cast<std::size_t>(y) * stride,
+                rows + static_cast<std::size_t>(height - 1 - y) * stride, stride);
+  }
+  GlobalUnlock(block);
+  return block;
+}
 
 int FlicOpen(FlicReader* r, const char* path) {
   FlicClose(r);

@@ -106,6 +106,9 @@ int FlicReadFrame(FlicReader* reader);
 int FlicSkipFrames(FlicReader* reader, LONG n);
 // Reads one frame, dropping the result.
 void FlicNextFrame(FlicReader* reader);
+// The frame image as a new movable block holding a bottom-up packed DIB (the header and 256
+// colours, then the rows last line first); 0 without an image or memory.
+HGLOBAL FlicFrameBlock(const FlicReader* reader);
 // Releases the image and closes the file; nothing on a reader that holds neither.
 void FlicClose(FlicReader* reader);
 

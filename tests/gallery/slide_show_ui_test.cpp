@@ -406,6 +406,14 @@ TEST_F(SlideShow, MoviesPlayInAChildWindowAtTheirSize) {
   EXPECT_FALSE(Showing(v));
   Step(3000);
   EXPECT_FALSE(Showing(v));
+
+  // Closing the gallery window during a show ends it with the window.
+  Start(v, Options{1, 2, false, true});
+  ASSERT_EQ(mcitest::OpenDevices(), 1);
+  EXPECT_LT(CursorCount(), 0);
+  Close(w);
+  EXPECT_EQ(mcitest::OpenDevices(), 0);
+  EXPECT_EQ(CursorCount(), cursorBefore_);
 }
 
 }  // namespace

@@ -660,3 +660,31 @@ TEST_F(FlicAgainstFfmpeg, FlcFramesAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlicReaderTest, FrameBlockHoldsTheFrameBottomUp) {
+  FileSpec spec;
+  spec.type = kFlcFileType;
+  spec.width = 5;  // rows padded to 8 bytes
+  spec.height = 3;
+  const Picture pic = Pattern(5, 3, 7);
+  const std::string path = Write("dib.flc", FlicFile(spec, {Frame({ColorChunk(kFlicColor64, {{0, Levels64(256)}}), CopyChunk(pic)})}));
+  FlicReader r;
+  EXPECT_EQ(FlicFrameBlock(&r), static_cast<HGLOBAL>(0)) << "no image before a file is open";
+  ASSERT_EQ(FlicOpen(&r, path.c_str()), 0);
+  ASSERT_EQ(FlicReadFrame(&r), 0);
+  HGLOBAL block = FlicFrameBlock(&r);
+  ASSERT_NE(block, static_cast<HGLOBAL>(0));
+  EXPECT_EQ(GlobalSize(block), 1064u + 8 * 3);
+  const auto* dib = static_cast<const BYTE*>(GlobalLock(block));
+  EXPECT_EQ(std::memcmp(dib, r.image, 1064), 0) << "header and colours as the reader holds them";
+  for (int line = 0; line < 3; ++line) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(dib[1064 + (2 - line) * 8 + x], pic.at(x, line)) << line << "," << x;
+  }
+  GlobalUnlock(block);
+  GlobalFree(block);
+  FlicClose(&r);
+}
+
+}  // namespace
