@@ -17,6 +17,7 @@
 #include "platform/gdi/draw_dib.h"
 #include "platform/vfw/avifile.h"
 #include "platform/win/clocks.h"
+#include "platform/win/frame_limits.h"
 
 namespace {
 
@@ -258,6 +259,8 @@ class Device {
         height_ = std::abs(first->biHeight);
       }
     }
+    // The picture window is made at the movie's size: a hostile header gets no huge window.
+    if (!FrameSizeAllowed(width_, height_)) return MCIERR_INVALID_FILE;
     auto audio = std::make_unique<AviAudioSource>();
     if (audio->Open(path)) {
       sound_ = std::move(audio);

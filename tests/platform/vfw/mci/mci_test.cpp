@@ -112,7 +112,20 @@ TEST_F(Mci, RefusesWhatItCannotPlay) {
   std::string noFormat = Wave(1, 8000, 8, 800);
   noFormat.replace(12, 4, "junk");
   const std::string unformatted = Write("nofmt.wav", noFormat);
-  for (const Case& c : {Case{"cdaudio", good, MCIERR_INVALID_DEVICE_NAME}, Case{"waveaudio", "", MCIERR_FILE_NOT_FOUND},
+  // A movie whose stream header asks for a frame wider than any allowed.
+  const std::string wide = dir.file("wide.avi");
+  ASSERT_EQ(vfwtest::WriteMovie(wide, vfwtest::MovieSpec{}), "");
+  {
+    std::ifstream in(wide, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t strh = bytes.find("strh");
+    ASSERT_NE(strh, std::string::npos);
+    bytes[strh + 8 + 52] = static_cast<char>(0x20);  // rcFrame.right = 20000
+    bytes[strh + 8 + 53] = static_cast<char>(0x4E);
+    std::ofstream(wide, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  for (const Case& c : {Case{"avivideo", wide, MCIERR_INVALID_FILE}, Case{"cdaudio", good, MCIERR_INVALID_DEVICE_NAME}, Case{"waveaudio", "", MCIERR_FILE_NOT_FOUND},
                        Case{"waveaudio", text, MCIERR_INVALID_FILE}, Case{"waveaudio", adpcm, MCIERR_INVALID_FILE},
                        Case{"waveaudio", unformatted, MCIERR_INVALID_FILE}, Case{"avivideo", good, MCIERR_INVALID_FILE}}) {
     MCIDEVICEID id = 99;
