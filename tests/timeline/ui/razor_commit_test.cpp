@@ -6,10 +6,13 @@
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
 #include "platform/maker/media_headers.h"
+#include "platform/win/global_memory.h"
 #include "tests/model/event_chain_check.h"
+#include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/draw/timeline_geometry.h"
+#include "timeline/draw/undo_state.h"
 
 namespace {
 
@@ -80,6 +83,31 @@ TEST_F(RazorCommitTest, NothingIsCutWithoutASelectedClip) {
   for (const TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) clips += e->kind == kEventClipStart;
   EXPECT_EQ(clips, 1);
   EXPECT_FALSE(doc->IsModified());
+}
+
+// A cut the timeline refuses (it is longer than ten hours already) leaves one clip and frees the
+// copy it made.
+TEST_F(RazorCommitTest, AnAbandonedCutLeavesNoBlockBehind) {
+  ScriptedUser user;
+  user.ExpectBox("\"Timeline Duration can not exceed 10 hours\"");
+  user.ExpectBox("\"Timeline Duration can not exceed 10 hours\"");
+  CTestDoc* doc = MakeDoc("VXVA", 36100000);
+  CTLEView* view = OpenView(doc);
+  Movie(doc, view);
+  doc->ClipFrame = 180;
+  // One undo snapshot first, so that the cut's own snapshot only replaces it.
+  SaveUndoState(-1, view);
+  const std::size_t blocks = memtest::LiveBlocks();
+  view->drags.RazorCutDrag = 1;
+  view->OnLButtonUp(0, POINT{400, 80});
+  int clips = 0;
+  for (const TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) clips += e->kind == kEventClipStart;
+  EXPECT_EQ(clips, 1);
+  // The restored list drops the selection and its entry's block; the cut's copy is freed too.
+  EXPECT_EQ(doc->selection, nullptr);
+  EXPECT_EQ(memtest::LiveBlocks(), blocks - 1);
+  EXPECT_TRUE(CheckEventChains(doc->eventList));
+  doc->ClearSelection();
 }
 
 }  // namespace
