@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <system_error>
 
@@ -69,6 +70,35 @@ void RemoveFile(const std::string& path) {
   std::error_code error;
   if (!path.empty()) std::filesystem::remove(path, error);
 }
+
+// Every frame takes and gives back blocks of a frame's size many times over (sources, working
+// pictures, the preview, the compressor's buffers). Left to the allocator's defaults they are
+// mapped afresh or trimmed off the heap and faulted in again each time, which costs about as much
+// as the pixel work; for the compile they stay in the heap, and what is free is given back at the
+// end.
+class FrameHeap {
+ public:
+  FrameHeap() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, kKeptBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptFree);
+#endif
+  }
+  ~FrameHeap() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
+    mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
+    malloc_trim(0);
+#endif
+  }
+  FrameHeap(const FrameHeap&) = delete;
+  FrameHeap& operator=(const FrameHeap&) = delete;
+
+ private:
+  static constexpr int kKeptBlock = 32 << 20;    // blocks up to this size come from the heap
+  static constexpr int kKeptFree = 256 << 20;    // free memory kept at the heap's top
+  static constexpr int kDefaultThreshold = 128 << 10;
+};
 
 }  // namespace
 
@@ -135,6 +165,7 @@ CompileFrameResult NormalCompile::Render(LONG t, HGLOBAL frame, SHORT width, SHO
 }
 
 int NormalCompile::Run() {
+  const FrameHeap heap;
   // Status texts and the caption by kind.
   dlg.SetDlgItemText(dlg.AbortHintControlId, "Press ESC Once To Abort...");
   if (CWnd* status = dlg.GetDlgItem(dlg.StatusControlId)) status->ShowWindow(SW_SHOW);
