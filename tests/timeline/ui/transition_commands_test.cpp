@@ -11,6 +11,7 @@
 #include "model/event_store.h"
 #include "model/selected_clip.h"
 #include "model/text_block.h"
+#include "platform/framework/accelerators.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/menu.h"
 #include "platform/maker/fx/transition_dialogs.h"
@@ -159,12 +160,21 @@ TEST_F(TransitionCommandsTest, ChangeTransitionDropsAnEffectTransitionsRecordsAn
 }
 
 TEST_F(TransitionCommandsTest, EffectsOfATransitionThroughApplyEffects) {
-  // On a video clip the command is off, also from its key.
+  // On a video clip over the overlap the command is off, also from its key.
   TimelineEvent* video = FindTrackHead(doc->eventList, 1)->trackNext;
   SelectOnly(video);
   EXPECT_FALSE(Enabled(ID_TRANSITION_EFFECTS));
-  Send(ID_TRANSITION_EFFECTS);
+  RegisterAcceleratorTable({9246, {{FCONTROL, '5', static_cast<WORD>(ID_TRANSITION_EFFECTS)}}});
+  MSG key;
+  key.message = WM_KEYDOWN;
+  key.wParam = '5';
+  key.keyState = KS_CONTROL;
+  key.hasKeyState = true;
+  EXPECT_TRUE(TranslateAccelerator(view, LoadAccelerators(9246), &key));
   EXPECT_EQ(video->filterList, nullptr);
+  EXPECT_EQ(video->trackType, kTrackVideo);
+  EXPECT_EQ(video->transitionId, 0);
+  EXPECT_FALSE(doc->IsModified());
 
   SelectOnly(fx);
   EXPECT_TRUE(Enabled(ID_TRANSITION_EFFECTS));
