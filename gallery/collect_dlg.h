@@ -64,6 +64,8 @@ class CCollectFileDlg : public CFileDialog {
   // The file list's selected files into the list (Add), or all of its files (Add All).
   void AddFiles(const std::vector<std::string>& paths, int addAll);
   const CImageSeqItem* FindSequence(const std::string& firstPath) const;
+  // OK adds the listed files also when no file of the folder is named.
+  bool TakesOkWithoutName() const override { return true; }
 
   CCollectListBox selectionList;
   WORD filesAdded = 0;

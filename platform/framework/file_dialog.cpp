@@ -205,6 +205,15 @@ bool CFileDialog::ConfirmPaths(const std::vector<std::string>& paths) {
   return IsEnded();
 }
 
+bool CFileDialog::ConfirmWithoutName() {
+  if (IsEnded()) return true;
+  if (!TakesOkWithoutName()) return false;
+  path_.clear();
+  paths_.clear();
+  OnOK();
+  return IsEnded();
+}
+
 void CFileDialog::SelectFiles(const std::vector<std::string>& paths) {
   if (IsEnded()) return;
   selected_.clear();
@@ -298,6 +307,12 @@ class QtFileDialog : public QFileDialog {
 
   void accept() override {
     const QStringList files = selectedFiles();
+    // Nothing named (the shown folder itself): a dialog that takes such an OK decides.
+    if (owner_.TakesOkWithoutName() && !owner_.ChoosesFolder() &&
+        (files.isEmpty() || (files.size() == 1 && QFileInfo(files.front()) == QFileInfo(directory().absolutePath())))) {
+      if (owner_.ConfirmWithoutName()) done(owner_.GetResult() == IDOK ? Accepted : Rejected);
+      return;
+    }
     if (files.isEmpty()) return;
     if (files.size() > 1 && (owner_.m_flags & OFN_ALLOWMULTISELECT)) {
       std::vector<std::string> paths;

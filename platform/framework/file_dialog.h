@@ -102,6 +102,10 @@ class CFileDialog : public CDialog {
   // OFN_ALLOWMULTISELECT: OK with several names at once (each relative to the shown folder or
   // full); nothing is accepted when one of them is a pattern. True when the dialog has ended.
   bool ConfirmPaths(const std::vector<std::string>& paths);
+  // OK with no file named: a dialog whose own controls hold what it takes (TakesOkWithoutName)
+  // decides in OnOK; the others ignore it. True when the dialog has ended.
+  bool ConfirmWithoutName();
+  virtual bool TakesOkWithoutName() const { return false; }
   // The user selected a file in the list (relative: to the folder the dialog opened in).
   void SelectFile(const std::string& path);
   // The selection of the list changed (names relative to the shown folder, or full paths).

@@ -154,7 +154,9 @@ TEST_F(Collect, AddAllListsASequenceByItsFirstFileAndNamesExactly) {
     d.SelectFiles({"img0007.bmp", "img0009.bmp"});
     Press(d, kCollectAdd);
     EXPECT_EQ(Listed(d).size(), 2u);
-    Press(d, IDOK);
+    // OK with no file named takes the list as it stands.
+    d.SelectFiles({});
+    EXPECT_TRUE(d.ConfirmWithoutName());
   });
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Names(w.gallery.root), (std::vector<std::string>{"Shot.BMP", "img0007.bmp"}));
