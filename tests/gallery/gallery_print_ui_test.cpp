@@ -19,24 +19,10 @@
 #include "platform/framework/printing.h"
 #include "platform/win/clocks.h"
 #include "tests/gallery/gallery_view_fixture.h"
+#include "tests/support/peer_tools.h"
 #include "tests/support/scripted_user.h"
 
 namespace {
-
-bool HaveTool(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string RunTool(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
 
 constexpr int kCellX0 = 160, kCellY0 = 260;
 POINT CellAt(int index) { return POINT{kCellX0 + 560 * (index % 4), kCellY0 + 720 * ((index / 4) % 4)}; }
@@ -256,7 +242,7 @@ TEST_F(GalleryPrint, AnUnreadableGalleryFileEndsThePageBody) {
 class GalleryPrintPdf : public GalleryPrint {
  protected:
   void SetUp() override {
-    if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    if (!HavePeer("pdfinfo") || !HavePeer("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
     GalleryPrint::SetUp();
   }
 };
@@ -268,12 +254,12 @@ TEST_F(GalleryPrintPdf, SeventeenClipsPrintOnTwoPages) {
   user.PrintToFile(pdf);
   w.view->SendMessage(WM_COMMAND, ID_FILE_PRINT);
   ASSERT_TRUE(std::filesystem::exists(pdf));
-  const std::string info = RunTool("pdfinfo '" + pdf + "'");
+  const std::string info = PeerOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("576 x 792 pts"), std::string::npos) << info;
 
-  RunTool("pdftoppm -r 300 -singlefile '" + pdf + "' '" + dir.file("page1") + "'");
-  RunTool("pdftoppm -r 300 -f 2 -l 2 -singlefile '" + pdf + "' '" + dir.file("page2") + "'");
+  PeerOutput("pdftoppm -r 300 -singlefile '" + pdf + "' '" + dir.file("page1") + "'");
+  PeerOutput("pdftoppm -r 300 -f 2 -l 2 -singlefile '" + pdf + "' '" + dir.file("page2") + "'");
   const QImage one(QString::fromStdString(dir.file("page1.ppm")));
   const QImage two(QString::fromStdString(dir.file("page2.ppm")));
   ASSERT_FALSE(one.isNull());

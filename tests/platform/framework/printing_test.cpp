@@ -12,25 +12,11 @@
 #include "platform/framework/frame.h"
 #include "platform/framework/printing.h"
 #include "platform/gdi/dc.h"
+#include "tests/support/peer_tools.h"
 #include "tests/support/scripted_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-bool HaveTool(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-std::string RunTool(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
 
 // Page n has a black rectangle at (100 n, 200) - (100 n + 300, 500) in device pixels.
 class ThreePages : public CPrintable {
@@ -76,7 +62,7 @@ int FirstDark(const QImage& img, int y) {
 class Printing : public testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("pdfinfo") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    if (!HavePeer("pdfinfo") || !HavePeer("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
   }
   TempDir dir;
 };
@@ -110,13 +96,13 @@ TEST_F(Printing, ThreePagesToAPdfFile) {
 
   const QSizeF paper = AppPrinter().pageLayout().fullRect(QPageLayout::Point).size();
   EXPECT_EQ(view.drawRect.right, qRound(paper.width() * 300 / 72.0));
-  const std::string info = RunTool("pdfinfo '" + pdf + "'");
+  const std::string info = PeerOutput("pdfinfo '" + pdf + "'");
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
   char size[64];
   std::snprintf(size, sizeof size, "Page size:       %g x %g pts", paper.width(), paper.height());
   EXPECT_NE(info.find(std::string(size).substr(0, 22)), std::string::npos) << info;
 
-  RunTool("pdftoppm -r 300 -f 2 -l 2 -gray -singlefile '" + pdf + "' '" + dir.file("page") + "'");
+  PeerOutput("pdftoppm -r 300 -f 2 -l 2 -gray -singlefile '" + pdf + "' '" + dir.file("page") + "'");
   QImage page(QString::fromStdString(dir.file("page.pgm")));
   ASSERT_FALSE(page.isNull());
   EXPECT_NEAR(FirstDark(page, 350), 200, 1);
@@ -163,7 +149,7 @@ TEST_F(Printing, ChosenPagesAndACancelledDialog) {
   ThreePages view;
   RunFilePrint(view);
   EXPECT_EQ(view.printed, (std::vector<UINT>{2, 3}));
-  EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
+  EXPECT_NE(PeerOutput("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
   ThreePages again;
   RunFilePrint(again);
   EXPECT_TRUE(again.printed.empty());
@@ -181,7 +167,7 @@ TEST_F(Printing, CopiesThePrinterCannotMakeArePrintedPageByPage) {
   const bool own = AppPrinter().supportsMultipleCopies();
   AppPrinter().setCopyCount(1);
   EXPECT_EQ(view.printed, (std::vector<UINT>{1, 2})) << "each page is drawn once";
-  EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find(own ? "Pages:           2" : "Pages:           4"), std::string::npos);
+  EXPECT_NE(PeerOutput("pdfinfo '" + pdf + "'").find(own ? "Pages:           2" : "Pages:           4"), std::string::npos);
 }
 
 TEST_F(Printing, AJobThatCannotStartSaysSo) {
@@ -251,7 +237,7 @@ TEST_F(Printing, AViewPrintsAndPreviewsItsDrawingThroughItsCommands) {
   PrintedView view;
   ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, CN_COMMAND, nullptr, nullptr));
   EXPECT_EQ(view.draws, 2);
-  EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
+  EXPECT_NE(PeerOutput("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
   ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_PREVIEW, CN_COMMAND, nullptr, nullptr));
   EXPECT_EQ(view.prepared, (std::vector<std::pair<UINT, BOOL>>{{1, FALSE}, {2, FALSE}, {1, TRUE}, {2, TRUE}}));
   ASSERT_EQ(pages.size(), 2u);
