@@ -15,12 +15,12 @@
 #include "model/effect_records.h"
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/controls.h"
+#include "platform/framework/dib_control.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/file_dialog.h"
 #include "platform/framework/messages.h"
 #include "platform/framework/scroll_bars.h"
 #include "platform/framework/special_controls.h"
-#include "platform/gdi/draw_dib.h"
 #include "platform/maker/fx/effects.h"
 #include "platform/win/message_box.h"
 #include "render/clip_preview.h"
@@ -142,21 +142,6 @@ struct PreviewSource {
   int height = 0;
   int fps = 0;
 };
-
-// Draws a packed DIB stretched over the dialog's preview frame.
-void DrawPreviewFrame(CDialog* dialog, int id, const std::vector<BYTE>& picture) {
-  CWnd* frame = dialog->GetDlgItem(id);
-  if (frame == nullptr || picture.empty()) return;
-  CDC* dc = frame->GetDC();
-  if (dc == nullptr) return;
-  RECT r;
-  frame->GetClientRect(&r);
-  HDRAWDIB dd = DrawDibOpen();
-  DrawDibDraw(dd, dc->GetSafeHdc(), r.left, r.top, r.right - r.left, r.bottom - r.top,
-              reinterpret_cast<const BITMAPINFOHEADER*>(picture.data()), nullptr, 0, 0, -1, -1, 0);
-  DrawDibClose(dd);
-  frame->ReleaseDC(dc);
-}
 
 class CWideOptionsDlg : public CDialog {
  public:
@@ -498,7 +483,7 @@ class CWideOptionsDlg : public CDialog {
     UpdatePreview();
   }
 
-  void DrawPreview() { DrawPreviewFrame(this, kWideOptionsPreview, preview_); }
+  void DrawPreview() { DrawDibIntoControl(*this, kWideOptionsPreview, preview_); }
 
   void ShowEndColumn() {
     const bool vary = GetDlgItem(kWideOptionsVary) != nullptr && IsDlgButtonChecked(kWideOptionsVary) == BST_CHECKED;
@@ -797,7 +782,7 @@ class CAnimationDlg : public CDialog {
       preview_.assign(base_.size(), 0);
       EFFECTSHELL(0, temp.id, static_cast<float>(v.place), base_.data(), nullptr, preview_.data(), nullptr, nullptr,
                   &temp, static_cast<float>(source_.fps), 1000, nullptr, nullptr);
-      DrawPreviewFrame(this, kAnimationPreview, preview_);
+      DrawDibIntoControl(*this, kAnimationPreview, preview_);
     }
     FreeFilterNodeContents(&temp);
   }

@@ -6,7 +6,7 @@
 
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
-#include "platform/gdi/draw_dib.h"
+#include "platform/framework/dib_control.h"
 #include "platform/maker/fx/effects.h"
 #include "platform/maker/fx/transitions.h"
 #include "platform/win/message_box.h"
@@ -24,21 +24,6 @@ TransitionFamily FamilyOf(int id) {
   if (InRange(id, 501, 571) || InRange(id, 881, 899) || id == 913) return TransitionFamily::kSlideWipe;
   if ((InRange(id, 405, 633) && id != 605 && id != 609) || id == 911 || id == 912) return TransitionFamily::kPatternWipe;
   return TransitionFamily::kSimpleWipe;
-}
-
-// Draws a packed DIB into a control, stretched to its client area.
-void DrawPicture(CDialog& dialog, int id, const std::vector<BYTE>& picture) {
-  CWnd* frame = dialog.GetDlgItem(id);
-  if (frame == nullptr || picture.empty()) return;
-  CDC* dc = frame->GetDC();
-  if (dc == nullptr) return;
-  RECT r;
-  frame->GetClientRect(&r);
-  HDRAWDIB dd = DrawDibOpen();
-  DrawDibDraw(dd, dc->GetSafeHdc(), r.left, r.top, r.right - r.left, r.bottom - r.top,
-              reinterpret_cast<const BITMAPINFOHEADER*>(picture.data()), nullptr, 0, 0, -1, -1, 0);
-  DrawDibClose(dd);
-  frame->ReleaseDC(dc);
 }
 
 std::vector<BYTE> IconOf(int id) {
@@ -105,7 +90,7 @@ class CTransitionPickerDlg : public CDialog {
     const TransitionRow* row = FindTransitionRow(id);
     const char* text = row != nullptr ? TransitionString(row->descriptionString) : nullptr;
     SetDlgItemText(kPickerDescription, text != nullptr ? text : "");
-    DrawPicture(*this, kPickerIcon, IconOf(id));
+    DrawDibIntoControl(*this, kPickerIcon, IconOf(id));
   }
 
   std::vector<int> ids_;
@@ -186,7 +171,7 @@ class CWipeSetupDlg : public CDialog {
       if (CWnd* w = GetDlgItem(f.id)) w->EnableWindow(uses(SlotKind::kShort, f.slot) ? TRUE : FALSE);
     }
     if (CWnd* w = GetDlgItem(kWipeColour)) w->EnableWindow(uses(SlotKind::kLong, 0) ? TRUE : FALSE);
-    DrawPicture(*this, kWipeIcon, IconOf(id_));
+    DrawDibIntoControl(*this, kWipeIcon, IconOf(id_));
     return TRUE;
   }
 
