@@ -434,13 +434,7 @@ int PlaceNewClip(CTLEView* view, int option, const Room& r, GalleryDragSource* g
     if (auto* child = dynamic_cast<CMDIChildWnd*>(view->IsCreated() ? view->GetParentFrame() : nullptr)) {
       child->MDIActivate();
     }
-    InvalidateSelectionMarks(view);
-    doc->ClearSelection();
-    SelectedClip* selected = nullptr;
-    if (MakeSelectedClip(view, &selected, clip)) {
-      doc->AddSelectedClip(selected);
-      doc->selectedCount = 1;
-    }
+    SelectOnlyClip(view, clip);
   }
   if (clip->trackNumber == 1 || clip->trackNumber == 3) {
     if (RevalidateTransitionsAt(view, clip) != 1) {

@@ -101,3 +101,14 @@ void UpdateViewsRect(CTLEView* view, RECT rect) {
   AppendHintWord(&hint, static_cast<WORD>(rect.bottom));
   doc->UpdateAllViews(view, 0, &hint);
 }
+
+void SelectOnlyClip(CTLEView* view, TimelineEvent* clip) {
+  CTestDoc* doc = view->GetDocument();
+  InvalidateSelectionMarks(view);
+  doc->ClearSelection();
+  SelectedClip* selected = nullptr;
+  if (MakeSelectedClip(view, &selected, clip)) {
+    doc->AddSelectedClip(selected);
+    doc->selectedCount = 1;
+  }
+}

@@ -27,5 +27,8 @@ void RefreshSelectedClip(SelectedClip* entry, CTLEView* view);
 void ExtendRectToTrackRows(RECT* rect, int trackNumber, CTLEView* view);
 // Erases the selection frames of every entry on this view and on the other view.
 void InvalidateSelectionMarks(CTLEView* view);
+// The selection becomes the clip alone (its frames erased first; nothing selected when memory
+// runs out).
+void SelectOnlyClip(CTLEView* view, TimelineEvent* clip);
 // Passes the rectangle to the other view of the document when there are two views.
 void UpdateViewsRect(CTLEView* view, RECT rect);

@@ -271,13 +271,7 @@ void DropGalleryClip(CTLEView* view, GalleryDragSource* source, POINT point) {
           BuildClipBitmaps(view, clip);
         }
         if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) child->MDIActivate();
-        InvalidateSelectionMarks(view);
-        doc->ClearSelection();
-        SelectedClip* selected = nullptr;
-        if (MakeSelectedClip(view, &selected, clip)) {
-          doc->AddSelectedClip(selected);
-          doc->selectedCount = 1;
-        }
+        SelectOnlyClip(view, clip);
         changed = true;
       }
     }
