@@ -474,7 +474,11 @@ bool NormalCompile::SetUpAvi() {
     bool formatOk = true;
     if (compressorCode != 0) formatOk = ICCompressGetFormat(query, inHeader, outFormat) == ICERR_OK;
     const BITMAPINFOHEADER* streamFormat = compressorCode != 0 ? outFormat : inHeader;
-    const LONG streamFormatSize = static_cast<LONG>(streamFormat->biSize + streamFormat->biClrUsed * 4);
+    // A compressor's format is the size it reported, all of it (data its header does not count
+    // included; never more than the block holds); the input header is its size and its colours.
+    const LONG streamFormatSize = compressorCode != 0
+                                      ? static_cast<LONG>(formatSize)
+                                      : static_cast<LONG>(streamFormat->biSize + streamFormat->biClrUsed * 4);
     if (!formatOk || AVIStreamSetFormat(videoStream, 0, streamFormat, streamFormatSize) != AVIERR_OK) {
       closeQuery();
       Fail("Error set video stream format!", MB_ICONSTOP);

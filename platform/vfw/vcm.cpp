@@ -12,6 +12,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <unordered_set>
 
 #include "platform/vfw/avifile.h"
@@ -107,6 +109,11 @@ std::size_t PaletteEntries(const BITMAPINFOHEADER* in) {
   return in->biClrUsed != 0 ? std::min<DWORD>(in->biClrUsed, 256) : 256;
 }
 
+std::map<DWORD, std::shared_ptr<const vcmtest::TestCompressor>>& TestCompressors() {
+  static std::map<DWORD, std::shared_ptr<const vcmtest::TestCompressor>> s;
+  return s;
+}
+
 std::unordered_set<const VideoCompressor*>& LiveSet() {
   static std::unordered_set<const VideoCompressor*> s;
   return s;
@@ -119,6 +126,7 @@ class VideoCompressor {
   DWORD code = 0;
   UINT mode = 0;
   const AVCodec* codec = nullptr;  // null for uncompressed output
+  std::shared_ptr<const vcmtest::TestCompressor> test;  // a test's own compressor instead
   ICCOMPRESSFRAMES frames;
   bool haveFramesInfo = false;
   DWORD quality = ICQUALITY_DEFAULT;
@@ -136,7 +144,8 @@ class VideoCompressor {
 
   ~VideoCompressor() { CloseEncoder(); }
 
-  bool raw() const { return codec == nullptr; }
+  bool raw() const { return codec == nullptr && test == nullptr; }
+  bool encodes() const { return codec != nullptr; }
 
   void CloseEncoder() {
     av_frame_free(&frame);
@@ -235,6 +244,26 @@ class VideoCompressor {
       if (pal > 0) std::memcpy(reinterpret_cast<BYTE*>(out) + 40, reinterpret_cast<const BYTE*>(in) + in->biSize, 4 * pal);
       return ICERR_OK;
     }
+    if (test != nullptr) {
+      if (test->formatSize < 40) return ICERR_BADFORMAT;
+      if (out == nullptr) return static_cast<LRESULT>(test->formatSize);
+      auto* bytes = reinterpret_cast<BYTE*>(out);
+      std::memset(bytes, 0, test->formatSize);
+      if (test->makeFormat) {
+        test->makeFormat(*in, bytes);
+        return ICERR_OK;
+      }
+      BITMAPINFOHEADER h;
+      h.biSize = test->formatSize;
+      h.biWidth = width;
+      h.biHeight = height;
+      h.biPlanes = 1;
+      h.biBitCount = 24;
+      h.biCompression = code;
+      h.biSizeImage = test->maxFrameSize;
+      std::memcpy(bytes, &h, 40);
+      return ICERR_OK;
+    }
     if (!OpenEncoder(width, height, quality)) return ICERR_BADFORMAT;
     const std::size_t extra = ctx->extradata ? static_cast<std::size_t>(ctx->extradata_size) : 0;
     const LRESULT size = static_cast<LRESULT>(40 + extra + (extra & 1));
@@ -256,6 +285,7 @@ class VideoCompressor {
   LRESULT MaxSize(LONG width, LONG height) const {
     const LRESULT raw24 = static_cast<LRESULT>(vfwcodec::DibRowBytes(width, 24)) * height;
     if (raw()) return static_cast<LRESULT>(vfwcodec::DibRowBytes(width, 32)) * height;
+    if (test != nullptr) return static_cast<LRESULT>(test->maxFrameSize);
     return raw24 * 2 + 65536;
   }
 
@@ -313,6 +343,8 @@ HIC ICOpen(DWORD fccType, DWORD fccHandler, UINT mode) {
       const AVCodecID id = vfwcodec::CodecForFourcc(fccHandler);
       if (id != AV_CODEC_ID_NONE && avcodec_find_decoder(id) == nullptr) return nullptr;
     }
+  } else if (const auto t = TestCompressors().find(fccHandler); t != TestCompressors().end()) {
+    c->test = t->second;
   } else if (vfwcodec::UpperFourcc(fccHandler) != kDib) {
     c->codec = EncoderFor(fccHandler);
     if (c->codec == nullptr) return nullptr;
@@ -344,12 +376,12 @@ LRESULT ICSendMessage(HIC hic, UINT msg, LPARAM p1, LPARAM p2) {
       if (out != nullptr && (out->biWidth != in->biWidth || std::abs(out->biHeight) != std::abs(in->biHeight))) {
         return ICERR_BADFORMAT;
       }
-      if (!hic->raw() && !hic->OpenEncoder(in->biWidth, std::abs(in->biHeight), hic->quality)) return ICERR_BADFORMAT;
+      if (hic->encodes() && !hic->OpenEncoder(in->biWidth, std::abs(in->biHeight), hic->quality)) return ICERR_BADFORMAT;
       return ICERR_OK;
     }
     case ICM_COMPRESS_BEGIN:
       if (!InputOk(in)) return ICERR_BADFORMAT;
-      if (!hic->raw()) {
+      if (hic->encodes()) {
         if (hic->encoded > 0) hic->CloseEncoder();
         if (!hic->OpenEncoder(in->biWidth, std::abs(in->biHeight), hic->quality)) return ICERR_BADFORMAT;
       }
@@ -376,7 +408,6 @@ LRESULT ICSendMessage(HIC hic, UINT msg, LPARAM p1, LPARAM p2) {
 DWORD ICCompress(HIC hic, DWORD dwFlags, BITMAPINFOHEADER* lpbiOutput, void* lpData, const BITMAPINFOHEADER* lpbiInput,
                  const void* lpBits, DWORD* lpckid, DWORD* lpdwFlags, LONG lFrameNum, DWORD dwFrameSize,
                  DWORD dwQuality, const BITMAPINFOHEADER* lpbiPrev, const void* lpPrev) {
-  (void)lFrameNum;
   (void)dwFrameSize;
   (void)lpbiPrev;
   (void)lpPrev;
@@ -403,6 +434,17 @@ DWORD ICCompress(HIC hic, DWORD dwFlags, BITMAPINFOHEADER* lpbiOutput, void* lpD
     lpbiOutput->biSizeImage = size;
     if (lpckid) *lpckid = MAKELONG(0, static_cast<WORD>('d' | ('b' << 8)));
     if (lpdwFlags) *lpdwFlags = ICCOMPRESS_OUT_KEYFRAME;
+    return static_cast<DWORD>(ICERR_OK);
+  }
+  if (hic->test != nullptr) {
+    const std::vector<BYTE> packet =
+        hic->test->compress ? hic->test->compress(lFrameNum, *lpbiInput, static_cast<const BYTE*>(lpBits), key)
+                            : std::vector<BYTE>{};
+    if (packet.size() > hic->test->maxFrameSize) return static_cast<DWORD>(ICERR_BADSIZE);
+    if (!packet.empty()) std::memcpy(lpData, packet.data(), packet.size());
+    lpbiOutput->biSizeImage = static_cast<DWORD>(packet.size());
+    if (lpdwFlags) *lpdwFlags = key || hic->encoded == 0 ? ICCOMPRESS_OUT_KEYFRAME : 0;
+    ++hic->encoded;
     return static_cast<DWORD>(ICERR_OK);
   }
   const DWORD want = dwQuality <= 10000 ? dwQuality : hic->quality;
@@ -438,9 +480,12 @@ LRESULT ICGetInfo(HIC hic, ICINFO* info, DWORD size) {
   i.fccHandler = hic->code;
   const std::string name = FourccText(hic->code);
   std::strncpy(i.szName, name.c_str(), sizeof i.szName - 1);
-  const char* text = hic->raw() ? "Full Frames (Uncompressed)" : hic->codec->long_name ? hic->codec->long_name : hic->codec->name;
+  const char* text = hic->raw()            ? "Full Frames (Uncompressed)"
+                     : hic->test != nullptr ? "Test compressor"
+                     : hic->codec->long_name ? hic->codec->long_name
+                                             : hic->codec->name;
   std::strncpy(i.szDescription, text, sizeof i.szDescription - 1);
-  if (!hic->raw()) {
+  if (hic->encodes()) {
     if (UsesQscale(hic->codec->id)) i.dwFlags |= VIDCF_QUALITY | VIDCF_CRUNCH;
     if (!IsIntraOnly(hic->codec->id)) i.dwFlags |= VIDCF_TEMPORAL;
   }
@@ -506,6 +551,12 @@ void FailNthCompress(unsigned n, unsigned count) {
   failCountdown() = n;
   failRun() = n == 0 ? 0 : count;
 }
+
+void RegisterTestCompressor(DWORD code, TestCompressor compressor) {
+  TestCompressors()[code] = std::make_shared<const TestCompressor>(std::move(compressor));
+}
+
+void RemoveTestCompressor(DWORD code) { TestCompressors().erase(code); }
 
 bool TakeInjectedCompressFailure() {
   if (failCountdown() == 0) return false;

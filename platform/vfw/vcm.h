@@ -8,6 +8,7 @@
 // code without an encoder here cannot be opened (ICOpen returns null).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,4 +149,18 @@ std::size_t LiveCompressors();
 void FailNthCompress(unsigned n, unsigned count = 1);
 // For ICCompress: whether this call is one of the failures asked for.
 bool TakeInjectedCompressFailure();
+
+// A compressor of a test's own: ICOpen gives it for its code (for compressing and queries) until
+// it is removed. Its output format is formatSize bytes: a header of the input's size with the
+// code as compression and biSize = formatSize, unless makeFormat fills the (zeroed) bytes itself.
+// Each ICCompress hands the frame to compress and passes its bytes on as the frame's data, a key
+// frame when one was asked for or it is the first.
+struct TestCompressor {
+  DWORD formatSize = 40;
+  std::function<void(const BITMAPINFOHEADER& input, BYTE* format)> makeFormat;
+  std::function<std::vector<BYTE>(LONG frameNum, const BITMAPINFOHEADER& input, const BYTE* bits, bool key)> compress;
+  DWORD maxFrameSize = 65536;  // what ICM_COMPRESS_GET_SIZE reports
+};
+void RegisterTestCompressor(DWORD code, TestCompressor compressor);
+void RemoveTestCompressor(DWORD code);
 }

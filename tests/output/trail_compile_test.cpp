@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "render/render_pictures.h"
 #include "tests/model/event_chain_check.h"
 #include "platform/vfw/avifile.h"
+#include "platform/vfw/vcm.h"
 #include "tests/output/audio_fixtures.h"
 #include "tests/output/compile_fixture.h"
 #include "tests/render/render_fixtures.h"
@@ -35,6 +38,42 @@ namespace {
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The video stream's format chunk and its frame chunks ("00dc", "00db"; in file order) of an AVI,
+// read from its RIFF chunks.
+struct AviVideoChunks {
+  std::string format;
+  std::vector<std::string> frames;
+};
+void WalkChunks(const std::string& s, std::size_t at, std::size_t end, std::string* streamType, AviVideoChunks* out) {
+  const auto u32 = [&](std::size_t p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | BYTE(s[p + static_cast<std::size_t>(i)]);
+    return std::size_t{v};
+  };
+  while (at + 8 <= end) {
+    const std::string id = s.substr(at, 4);
+    const std::size_t size = u32(at + 4);
+    if (at + 8 + size > end) return;
+    if (id == "RIFF" || id == "LIST") {
+      WalkChunks(s, at + 12, at + 8 + size, streamType, out);
+    } else if (id == "strh") {
+      *streamType = s.substr(at + 8, 4);
+    } else if (id == "strf" && *streamType == "vids") {
+      out->format = s.substr(at + 8, size);
+    } else if (id == "00dc" || id == "00db") {
+      out->frames.push_back(s.substr(at + 8, size));
+    }
+    at += 8 + size + (size & 1);
+  }
+}
+AviVideoChunks ReadAviVideoChunks(const std::string& path) {
+  const std::string s = FileBytes(path);
+  AviVideoChunks out;
+  std::string type;
+  WalkChunks(s, 0, s.size(), &type, &out);
+  return out;
 }
 
 // What the set-up left in the dialog.
@@ -526,3 +565,68 @@ TEST_F(TrailCompileTest, PeersReadEveryCompressorsMovie) {
     EXPECT_LE(worst, c.tolerance);
   }
 }
+
+namespace {
+
+// A compressor of the test's own with a 56-byte output format: the movie's video format is that
+// format byte for byte, and each frame chunk is the packet the compressor made for that frame.
+TEST_F(TrailCompileTest, ACompressorsOwnFormatAndPacketsReachTheMovieIntact) {
+  Stills();
+  const DWORD code = mmioFOURCC('t', 's', 't', '5');
+  struct Case {
+    const char* what;
+    DWORD headerSize;
+    DWORD coloursUsed;
+  };
+  const Case cases[] = {
+      {"a header counting its 16 bytes of codec data", 56, 0},
+      {"a header with four colours", 40, 4},
+      {"16 bytes of codec data the header does not count", 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mutex lock;
+    std::string made;
+    std::map<LONG, std::string> packets;
+    vcmtest::TestCompressor tc;
+    tc.formatSize = 56;
+    tc.makeFormat = [&](const BITMAPINFOHEADER& in, BYTE* format) {
+      BITMAPINFOHEADER h;
+      h.biSize = c.headerSize;
+      h.biWidth = in.biWidth;
+      h.biHeight = std::abs(in.biHeight);
+      h.biPlanes = 1;
+      h.biBitCount = 24;
+      h.biCompression = code;
+      h.biClrUsed = c.coloursUsed;
+      std::memcpy(format, &h, 40);
+      for (int i = 40; i < 56; ++i) format[i] = static_cast<BYTE>(0xA0 + i);
+      std::lock_guard<std::mutex> g(lock);
+      made.assign(reinterpret_cast<const char*>(format), 56);
+    };
+    tc.compress = [&](LONG frame, const BITMAPINFOHEADER& in, const BYTE* bits, bool key) {
+      // Odd and even sizes, the frame's number, its key flag and its first pixel.
+      std::vector<BYTE> p = {'p', static_cast<BYTE>(frame), static_cast<BYTE>(key ? 'K' : 'D'), bits[0], bits[1], bits[2]};
+      p.resize(6 + static_cast<std::size_t>(frame % 3), static_cast<BYTE>(in.biWidth));
+      std::lock_guard<std::mutex> g(lock);
+      packets[frame].assign(p.begin(), p.end());
+      return p;
+    };
+    vcmtest::RegisterTestCompressor(code, tc);
+    app->makeMovie.VCompressionType = code;
+    const std::string out = dir.file("own.avi");
+    const int result = TrailCompile(0, 1200, out, kOutputAvi, [&](ScriptedUser& u) { u.ExpectBox(Completed(18, out)); });
+    vcmtest::RemoveTestCompressor(code);
+    ASSERT_EQ(result, 1);
+    const AviVideoChunks movie = ReadAviVideoChunks(out);
+    EXPECT_EQ(movie.format.size(), 56u);
+    EXPECT_EQ(movie.format, made);
+    ASSERT_EQ(movie.frames.size(), 18u);
+    ASSERT_EQ(packets.size(), 18u);
+    for (LONG k = 0; k < 18; ++k) EXPECT_EQ(movie.frames[static_cast<std::size_t>(k)], packets[k]) << "frame " << k;
+    EXPECT_EQ(packets[0][2], 'K');
+  }
+  EXPECT_EQ(vcmtest::LiveCompressors(), 0u);
+}
+
+}  // namespace
