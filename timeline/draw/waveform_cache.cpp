@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <new>
 #include <random>
@@ -35,6 +36,14 @@ namespace {
 constexpr COLORREF kWaveBody = RGB(201, 254, 238);
 constexpr COLORREF kWaveInk = RGB(0, 0, 255);
 constexpr int kLastWaveScale = 5;
+
+std::function<void()>& ReadObserver() {
+  static std::function<void()> f;
+  return f;
+}
+void ObserveRead() {
+  if (ReadObserver()) ReadObserver()();
+}
 
 struct AudioFormat {
   int channels = 0;
@@ -300,6 +309,7 @@ std::int64_t WaveformPointCount(const CTestDoc* doc, int heightIndex, int scale,
 
 bool LoadAudioSamples(const TimelineEvent* clip, std::vector<std::uint8_t>* samples, std::string* error) {
   samples->clear();
+  ObserveRead();
   if (clip->mediaType == kMediaWav) return LoadWaveSamples(clip, samples, error);
   if (clip->mediaType == kMediaAvi) return LoadAviSamples(clip, samples);
   return false;
@@ -364,6 +374,7 @@ bool ReadWaveformCache(CTestDoc* doc, TimelineEvent* clip, std::vector<std::int1
   std::ifstream in(clip->waveCacheInfo.path, std::ios::binary);
   std::array<TableEntry, kWaveformVersions> table;
   if (!in || !ReadCheckedTable(in, &table)) return false;
+  ObserveRead();
   const TableEntry& e = table[static_cast<std::size_t>((height - 1) * 6 + scale)];
   std::vector<std::uint8_t> bytes(e.size);
   in.seekg(e.offset);
@@ -448,3 +459,7 @@ int MakeClipWaveform(CTestDoc* doc, CDC* dc, TimelineEvent* clip, int channel) {
   DrawWaveformPolyline(dc, clip, i1, i2, width, points, channel);
   return 1;
 }
+
+namespace wavetest {
+void SetReadObserver(std::function<void()> observer) { ReadObserver() = std::move(observer); }
+}  // namespace wavetest

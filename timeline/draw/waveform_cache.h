@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,8 @@ void DrawWaveformPolyline(CDC* dc, TimelineEvent* clip, std::int64_t i1, std::in
 // Makes the clip's waveform bitmap of its current drawing window (the view services' hook). 1, or 0 when none can be made;
 // failures of the cache are reported after the paint of the document's view.
 int MakeClipWaveform(CTestDoc* doc, CDC* dc, TimelineEvent* clip, int channel);
+
+namespace wavetest {
+// Called as a source's samples are about to be read and as a cache file's version is read.
+void SetReadObserver(std::function<void()> observer);
+}

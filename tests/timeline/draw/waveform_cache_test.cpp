@@ -9,6 +9,7 @@
 
 #include "model/clip_file_info.h"
 #include "model/event_store.h"
+#include "platform/framework/cursors.h"
 #include "platform/framework/message_pump.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/win/global_memory.h"
@@ -346,6 +347,38 @@ TEST_F(WaveformCacheTest, AFilledSlotIsKeptAndReportedAfterThePaint) {
   EXPECT_EQ(MakeClipWaveform(doc, nullptr, clip, 0), 0);
   EXPECT_EQ(clip->leftWave, kept);
   EXPECT_TRUE(user.messages().shown().empty());
+  PumpWaitingMessages();
+  EXPECT_EQ(user.messages().shown().size(), 1u);
+}
+
+// The view's hook reads the source and the cache under the wait cursor, which is gone afterwards,
+// also after a build that failed.
+TEST_F(WaveformCacheTest, TheHookReadsUnderTheWaitCursor) {
+  ASSERT_NE(OpenView(doc), nullptr);
+  ASSERT_EQ(WaitCursorCount(), 0);
+  TimelineEvent* clip = WavClip(Ramp("hook.wav", 11025), 1, 8, 11025, 11025);
+  std::vector<int> seen;
+  wavetest::SetReadObserver([&] { seen.push_back(WaitCursorCount()); });
+  ScriptedUser user;
+  user.ExpectBox("Not Enough MM");
+
+  memtest::FailNthAllocation(2);
+  EXPECT_EQ(MakeClipWaveform(doc, nullptr, clip, 0), 0);
+  memtest::ResetFailures();
+  EXPECT_EQ(seen, std::vector<int>{1}) << "the samples";
+  EXPECT_EQ(WaitCursorCount(), 0);
+
+  seen.clear();
+  EXPECT_EQ(MakeClipWaveform(doc, nullptr, clip, 0), 1);
+  EXPECT_EQ(seen, (std::vector<int>{1, 1})) << "the samples, then the version";
+  EXPECT_EQ(WaitCursorCount(), 0);
+
+  clip->leftWave.reset();
+  seen.clear();
+  EXPECT_EQ(MakeClipWaveform(doc, nullptr, clip, 0), 1);
+  EXPECT_EQ(seen, std::vector<int>{1}) << "the version of the cache built before";
+  EXPECT_EQ(WaitCursorCount(), 0);
+  wavetest::SetReadObserver(nullptr);
   PumpWaitingMessages();
   EXPECT_EQ(user.messages().shown().size(), 1u);
 }
