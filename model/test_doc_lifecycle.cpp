@@ -163,9 +163,10 @@ BOOL CTestDoc::MakeUntitledGallery() {
   if (GetTempFileName(0, "brl", 0, temporary) != 0) {
     galleryPath = temporary;
     root->galleryPath = temporary;
-    galleryWritable = 0;
-    // The file was made for us alone; without it the gallery simply has no file.
+    // The file was made for us alone; without it the gallery simply has no file. A new
+    // gallery is never read-only: clips may be collected into it at once.
     galleryFile = OpenGalleryFileExclusive(temporary, true);
+    galleryWritable = galleryFile != nullptr ? 1 : 0;
     if (galleryFile != nullptr && GalleryFiles().writeGalleryHeader != nullptr) {
       GalleryFiles().writeGalleryHeader(this, galleryFile);
     }

@@ -315,6 +315,7 @@ TEST_F(DocLifecycle, AGalleryNamedLikeAnUntitledOneIsANamedGallery) {
   EXPECT_EQ(app_->untitledGalleryCounter, 1);
   const std::string temporary = doc->galleryPath;
   EXPECT_EQ(ReadFileBytes(temporary), "GYHD");
+  EXPECT_EQ(doc->galleryWritable, 1);  // clips can be collected into a new gallery at once
   const std::string named = files_.file("Untitled trip.gy");
   SaveQuestion::answers = {named};
   ASSERT_TRUE(doc->OnSaveDocument(doc->GetPathName().c_str()));
