@@ -7,7 +7,10 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <algorithm>
@@ -301,9 +304,34 @@ QString qtFilterOf(const FileFilter& f) {
   return QString::fromStdString(f.text) + " (" + pattern + ")";
 }
 
+// Keeps a button enabled whatever the Qt dialog decides for it.
+class KeepEnabled : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* button = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::EnabledChange && button != nullptr && !button->isEnabled()) {
+      QMetaObject::invokeMethod(button, [button] { button->setEnabled(true); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
 class QtFileDialog : public QFileDialog {
  public:
   explicit QtFileDialog(CFileDialog& owner) : owner_(owner) {}
+
+  // Qt offers OK only once a name is typed or a file selected; a dialog that takes OK without a
+  // name keeps it offered.
+  void KeepOkOffered() {
+    auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (box == nullptr) return;
+    for (QAbstractButton* button : box->buttons()) {
+      if (box->buttonRole(button) != QDialogButtonBox::AcceptRole) continue;
+      button->installEventFilter(new KeepEnabled(button));
+      button->setEnabled(true);
+    }
+  }
 
   void accept() override {
     const QStringList files = selectedFiles();
@@ -387,6 +415,7 @@ class QtFileDialogs : public FileDialogService {
         if (!path.isEmpty() && !QFileInfo(path).isDir()) d.SelectFile(path.toStdString());
       });
     }
+    if (d.TakesOkWithoutName() && !d.ChoosesFolder()) fd.KeepOkOffered();
     QObject::connect(&fd, &QFileDialog::directoryEntered, [&d](const QString& folder) { d.ShowFolder(folder.toStdString()); });
     QObject::connect(&fd, &QFileDialog::filterSelected, [&d, filters](const QString& filter) {
       d.ShowFilter(static_cast<int>(filters.indexOf(filter)));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QTest>
 #include <QTimer>
@@ -408,6 +410,95 @@ TEST_F(FileDialogs, SeveralFilesAreListedSelectedAndConfirmed) {
   ASSERT_EQ(dlg.selections.size(), 2u);
   EXPECT_EQ(dlg.selections[0], (std::vector<std::string>{dir_.file("a.avi")}));
   EXPECT_EQ(dlg.selections[1], chosen);
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog of several files that keeps a list of its own: its OK handler ends it (by cancel) once
+// the list holds a file, whether or not a name was typed.
+class OwnListDialog : public CFileDialog {
+ public:
+  explicit OwnListDialog(bool ownHandler)
+      : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_ENABLETEMPLATE, nullptr),
+        ownHandler_(ownHandler) {
+    m_templateId = 9537;
+  }
+  int oks = 0;
+  bool listed = false;
+  bool TakesOkWithoutName() const override { return ownHandler_; }
+
+ protected:
+  void OnOK() override {
+    if (!ownHandler_) {
+      CFileDialog::OnOK();
+      return;
+    }
+    ++oks;
+    if (listed) SendMessage(WM_COMMAND, MakeCommandParam(IDCANCEL, BN_CLICKED), 0);
+  }
+
+ private:
+  bool ownHandler_;
+};
+
+// The Qt dialog offers OK with no name typed and no file selected to a dialog that takes such an
+// OK, and its click reaches the dialog's OK handler; another dialog gets no such OK.
+TEST_F(FileDialogs, QtDialogsOkWithoutANameReachesTheTemplatesHandler) {
+  DialogTemplate t;
+  t.id = 9537;
+  t.caption = "Own list";
+  t.cx = 120;
+  t.cy = 40;
+  t.controls = {
+      {IDOK, ControlKind::DefPushButton, "&OK", 4, 4, 50, 14, 0},
+      {IDCANCEL, ControlKind::PushButton, "&Cancel", 60, 4, 50, 14, 0},
+      {1001, ControlKind::ListBox, "", 4, 20, 100, 16, 0},
+  };
+  RegisterDialogTemplate(t);
+  SetCurrentDir(dir_.path());
+  for (const bool ownHandler : {true, false}) {
+    SCOPED_TRACE(ownHandler ? "own OK handler" : "the file dialog's OK");
+    FileDialogService* before = SetFileDialogService(nullptr);
+    InstallQtFileDialogService();
+    OwnListDialog dlg(ownHandler);
+    bool stuck = false;
+    bool enabled = false;
+    bool openAfterFirst = false;
+    QTimer::singleShot(0, [&] {
+      auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      auto* box = fd != nullptr ? fd->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")) : nullptr;
+      QPushButton* ok = box != nullptr ? box->button(QDialogButtonBox::Open) : nullptr;
+      if (ok == nullptr) {
+        ADD_FAILURE() << "no file dialog with an Open button is showing";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        return;
+      }
+      QTimer::singleShot(3000, fd, [fd, &stuck] {
+        stuck = true;
+        fd->reject();
+      });
+      QCoreApplication::processEvents();
+      enabled = ok->isEnabled();
+      ok->click();
+      openAfterFirst = fd->isVisible();
+      dlg.listed = true;
+      if (ownHandler) {
+        ok->click();
+      } else {
+        fd->reject();
+      }
+    });
+    const int result = dlg.DoModal();
+    SetFileDialogService(before);
+    EXPECT_FALSE(stuck) << "the Qt dialog stayed open";
+    EXPECT_EQ(enabled, ownHandler) << "OK offered with no name typed";
+    EXPECT_TRUE(openAfterFirst);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(dlg.oks, ownHandler ? 2 : 0);
+    EXPECT_TRUE(dlg.GetPathName().empty());
+  }
 }
 
 }  // namespace
