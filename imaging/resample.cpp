@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -404,10 +405,91 @@ void ApplyRows(const BYTE* src, std::size_t srcStride, int srcLen, const DibRows
   }
 }
 
-// Runs body over count items in up to one slice per core (at most 8), each slice a range of
-// items; small jobs stay on the calling thread. Slices that get no thread run on the caller.
 std::atomic<int> g_threads{0};
 
+// Worker threads kept for the slices of the resizes: made on first use, ended at exit. One resize
+// at a time has them; a resize that finds them busy runs its slices on its own thread.
+class SlicePool {
+ public:
+  static SlicePool& Get() {
+    static SlicePool pool;
+    return pool;
+  }
+  ~SlicePool() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  // Runs body(0) .. body(n - 1), on the workers and the caller; returns when all are done.
+  void Run(int n, const std::function<void(int)>& body) {
+    std::unique_lock<std::mutex> owner(use_, std::try_to_lock);
+    if (!owner) {
+      for (int s = 0; s < n; ++s) body(s);
+      return;
+    }
+    Grow(n - 1);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      job_ = &body;
+      next_ = 0;
+      count_ = n;
+      left_ = n;
+    }
+    wake_.notify_all();
+    Work();
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return left_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  SlicePool() = default;
+  void Grow(int wanted) {
+    while (static_cast<int>(workers_.size()) < wanted) {
+      try {
+        workers_.emplace_back([this] { Serve(); });
+      } catch (...) {
+        return;  // the caller takes the slices no worker takes
+      }
+    }
+  }
+  // Takes slices until none is left.
+  void Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (job_ != nullptr && next_ < count_) {
+      const int s = next_++;
+      const std::function<void(int)>* job = job_;
+      hold.unlock();
+      (*job)(s);
+      hold.lock();
+      if (--left_ == 0) done_.notify_all();
+    }
+  }
+  void Serve() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [this] { return stop_ || (job_ != nullptr && next_ < count_); });
+      if (stop_) return;
+      hold.unlock();
+      Work();
+      hold.lock();
+    }
+  }
+
+  std::mutex use_;   // held by the resize that has the workers
+  std::mutex lock_;  // guards what follows
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> workers_;
+  const std::function<void(int)>* job_ = nullptr;
+  int next_ = 0, count_ = 0, left_ = 0;
+  bool stop_ = false;
+};
+
+// Runs body over count items in up to one slice per core (at most 8), each slice a range of
+// items; small jobs stay on the calling thread.
 void Sliced(int count, long long workPerItem, const std::function<void(int first, int end)>& body) {
   static const int coresFound = std::max(1, std::min(8, static_cast<int>(std::thread::hardware_concurrency())));
   const int cores = g_threads.load() > 0 ? g_threads.load() : coresFound;
@@ -419,18 +501,10 @@ void Sliced(int count, long long workPerItem, const std::function<void(int first
     return;
   }
   const int per = (count + slices - 1) / slices;
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(slices - 1));
-  for (int first = per; first < count; first += per) {
-    const int end = std::min(count, first + per);
-    try {
-      threads.emplace_back([&body, first, end] { body(first, end); });
-    } catch (...) {
-      body(first, end);
-    }
-  }
-  body(0, std::min(count, per));
-  for (std::thread& t : threads) t.join();
+  SlicePool::Get().Run(slices, [&](int s) {
+    const int first = s * per;
+    if (first < count) body(first, std::min(count, first + per));
+  });
 }
 
 }  // namespace
