@@ -15,7 +15,10 @@
 #include "model/text_block.h"
 #include "model/test_doc.h"
 #include "model/timeline_event.h"
+#include "platform/framework/application.h"
 #include "platform/framework/controls.h"
+#include "platform/framework/mdi.h"
+#include "platform/framework/message_pump.h"
 #include "tests/model/event_chain_check.h"
 #include "tests/model/media_fixtures.h"
 #include "tests/support/scripted_user.h"
@@ -23,6 +26,7 @@
 #include "tests/timeline/draw/view_fixture.h"
 #include "timeline/draw/timeline_geometry.h"
 #include "timeline/draw/undo_state.h"
+#include "timeline/ui/press_ranges.h"
 
 namespace {
 
@@ -262,6 +266,54 @@ TEST_F(ClipMoveCommitsTest, AnAbandonedMoveKeepsTheClipsIndexRecord) {
   EXPECT_TRUE(CheckEventChains(doc->eventList));
   EXPECT_FALSE(view->drags.Any());
   doc->ClearSelection();
+}
+
+TEST_F(ClipMoveCommitsTest, AGalleryDropReleasedOverTheGalleryWindowPlacesNothing) {
+  CTestDoc* doc = MakeDoc("VXVA");
+  CTLEView* view = OpenView(doc);
+  // The active MDI child stands for the gallery window; it covers the point of the release.
+  CWinApp winApp;
+  auto* main = new CMDIFrameWnd;
+  RECT r{0, 0, 1600, 1000};
+  ASSERT_TRUE(main->Create("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r));
+  winApp.m_pMainWnd = main;
+  auto* galleryWindow = new CMDIChildWnd;
+  RECT childRect{0, 0, 1600, 1000};
+  ASSERT_TRUE(galleryWindow->Create("A.GY", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, &childRect, main, nullptr));
+  PumpWaitingMessages();
+  main->MDIActivate(galleryWindow);
+  POINT release{600, 200};
+  ASSERT_FALSE(IsOutsideActiveChild(view, release));
+
+  SaveUndoState(-1, view);
+  const TimelineEvent* undoBefore = doc->undoList;
+  view->canUndo = 0;
+  ClipFileInfo info;
+  info.path = dir.write("g.wav", mediafix::WaveBytes(1, 11025, 8, 11025 * 4, false));
+  GalleryEntry entry;
+  entry.kind = kGalleryClip;
+  entry.mediaType = kMediaWav;
+  entry.fileInfo = &info;
+  StubGallery gallery;
+  gallery.entry = &entry;
+  SetCurrentGalleryDragSource(&gallery);
+  view->drags.ClipMoveDrag = 1;
+  view->drag.FirstFeedback = 1;
+  view->drag.DragEarliest = 3000;
+  view->drag.DropLength = 4000;
+  view->drag.TargetTrackKind = kTrackAudio;
+  view->drag.TargetTrackNumber = 4;
+  view->OnLButtonUp(0, release);
+  for (const TimelineEvent* e = doc->eventList; e != nullptr; e = e->timeNext) EXPECT_NE(e->kind, kEventClipStart);
+  EXPECT_FALSE(gallery.armed) << "the drag ends";
+  EXPECT_EQ(doc->undoList, undoBefore) << "Undo as it was";
+  EXPECT_EQ(view->canUndo, 0);
+  EXPECT_FALSE(doc->IsModified());
+  SetCurrentGalleryDragSource(nullptr);
+  entry.fileInfo = nullptr;
+  main->DestroyWindow();
+  PumpWaitingMessages();
+  winApp.m_pMainWnd = nullptr;
 }
 
 }  // namespace
