@@ -1,12 +1,16 @@
 #include "platform/maker/fx/transition_dialogs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <string>
 
 #include "platform/framework/color_dialog.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/dib_control.h"
+#include "platform/framework/system_metrics.h"
+#include "platform/gdi/draw_dib.h"
 #include "platform/maker/fx/effects.h"
 #include "platform/maker/fx/transitions.h"
 #include "platform/win/message_box.h"
@@ -37,6 +41,40 @@ std::string NameOf(int id) {
   return text != nullptr ? text : "";
 }
 
+// The list of a family: each line its transition's icon and name.
+class CTransitionList : public CListBox {
+ public:
+  static constexpr int kIconWidth = 32;
+  static constexpr int kIconHeight = 20;
+  void MeasureItem(LPMEASUREITEMSTRUCT item) override {
+    item->itemHeight = std::max<UINT>(item->itemHeight, kIconHeight + 2);
+  }
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    CDC* dc = CDC::FromHandle(item->hDC);
+    if (dc == nullptr) return;
+    const bool selected = (item->itemState & ODS_SELECTED) != 0;
+    const RECT& r = item->rcItem;
+    dc->FillSolidRect(&r, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW));
+    const int id = static_cast<int>(item->itemData);
+    auto icon = icons_.find(id);
+    if (icon == icons_.end()) icon = icons_.emplace(id, IconOf(id)).first;
+    const int top = r.top + (r.bottom - r.top - kIconHeight) / 2;
+    if (!icon->second.empty()) {
+      HDRAWDIB dd = DrawDibOpen();
+      DrawDibDraw(dd, dc->GetSafeHdc(), r.left + 2, top, kIconWidth, kIconHeight,
+                  reinterpret_cast<const BITMAPINFOHEADER*>(icon->second.data()), nullptr, 0, 0, -1, -1, 0);
+      DrawDibClose(dd);
+    }
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
+    dc->TextOut(r.left + kIconWidth + 8, r.top + (r.bottom - r.top - dc->GetTextExtent("X").cy) / 2,
+                GetText(static_cast<int>(item->itemID)));
+  }
+
+ private:
+  std::map<int, std::vector<BYTE>> icons_;  // drawn once per transition
+};
+
 class CTransitionPickerDlg : public CDialog {
  public:
   CTransitionPickerDlg(TransitionFamily family, const char* caption)
@@ -49,6 +87,7 @@ class CTransitionPickerDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    list_.SubclassDlgItem(kPickerList, this);
     CListBox* list = GetListBox(kPickerList);
     for (int id : ids_) {
       const int line = list->AddString(NameOf(id));
@@ -74,7 +113,7 @@ class CTransitionPickerDlg : public CDialog {
     t.cx = 240;
     t.cy = 150;
     t.controls = {
-        {kPickerList, ControlKind::ListBox, "", 6, 6, 130, 138, 0},
+        {kPickerList, ControlKind::ListBox, "", 6, 6, 130, 138, kControlOwnerDraw},
         {kPickerIcon, ControlKind::Custom, "", 146, 6, 88, 55, 0},
         {kPickerDescription, ControlKind::Text, "", 146, 66, 88, 50, 0},
         {IDOK, ControlKind::DefPushButton, "OK", 146, 128, 42, 14, 0},
@@ -94,6 +133,7 @@ class CTransitionPickerDlg : public CDialog {
   }
 
   std::vector<int> ids_;
+  CTransitionList list_;
 };
 
 void Pick(TransitionFamily family, const char* caption, short* id) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -59,6 +63,42 @@ TEST(TransitionPickers, EachOffersItsFamilyOnceAndReturnsTheChoice) {
   int count = 0;
   const TransitionRow* rows = TransitionRows(&count);
   for (int i = 0; i < count; ++i) EXPECT_EQ(seen.count(rows[i].id), rows[i].id == 999 ? 0u : 1u) << rows[i].id;
+}
+
+// Each line of a picker shows its transition's icon before the name.
+TEST(TransitionPickers, EachLineShowsItsIcon) {
+  const std::vector<int> ids = TransitionFamilyIds(TransitionFamily::kSqueeze);
+  ASSERT_GE(ids.size(), 3u);
+  ScriptedUser user;
+  user.OnDialog(kTransitionPickerTemplate + static_cast<UINT>(TransitionFamily::kSqueeze), [&](CDialog& dlg) {
+    auto* list = qobject_cast<QListWidget*>(dlg.GetListBox(kPickerList)->GetWidget());
+    ASSERT_NE(list, nullptr);
+    dlg.ShowWindow(SW_SHOW);
+    list->resize(300, 200);
+    dlg.GetListBox(kPickerList)->SetCurSel(-1);
+    QApplication::processEvents();
+    const QImage shot = list->viewport()->grab().toImage();
+    for (int line = 0; line < 3; ++line) {
+      SCOPED_TRACE(ids[static_cast<std::size_t>(line)]);
+      const std::vector<BYTE> icon = TransitionIcon(FindTransitionRow(ids[static_cast<std::size_t>(line)])->icon);
+      ASSERT_GE(icon.size(), 40u + 20u * 96u);
+      const QRect r = list->visualItemRect(list->item(line));
+      ASSERT_GE(r.height(), 22);
+      int same = 0;
+      for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 32; ++x) {
+          const BYTE* bgr = icon.data() + 40 + static_cast<std::size_t>(19 - y) * 96 + 3 * static_cast<std::size_t>(x);
+          const QRgb p = shot.pixel(r.left() + 2 + x, r.top() + (r.height() - 20) / 2 + y);
+          if (qRed(p) == bgr[2] && qGreen(p) == bgr[1] && qBlue(p) == bgr[0]) ++same;
+        }
+      }
+      EXPECT_EQ(same, 32 * 20);
+    }
+    dlg.PostMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  short id = -1;
+  INITTRANSITIONA(&id);
+  EXPECT_EQ(id, -1);
 }
 
 struct NodeDeleter {
