@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/app_state.h"
+#include "platform/framework/popup_placement.h"
 #include "platform/framework/ctl_color.h"
 #include "platform/framework/dialog_template.h"
 #include "platform/gdi/dc.h"
@@ -135,12 +136,7 @@ void CGalleryTipWnd::OnOK() { Dismiss(); }
 void CGalleryTipWnd::OnCancel() { Dismiss(); }
 
 POINT PlaceGalleryPopup(POINT p, SIZE popup, const RECT& desktop) {
-  LONG x = p.x - popup.cx / 2;
-  x = std::max<LONG>(x, desktop.left + 6);
-  x = std::min<LONG>(x, desktop.right - popup.cx - 6);
-  LONG y = std::max<LONG>(desktop.top + 2, p.y + 2);
-  y = std::min<LONG>(y, desktop.bottom - popup.cy - 10);
-  return POINT{x, y};
+  return PlacePopupBelowPoint(p, popup, desktop);
 }
 
 void ShowGalleryTip(CGalleryTipWnd* tip, CWnd* shadow, POINT screenPoint) {

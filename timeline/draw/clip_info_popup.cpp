@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/app_state.h"
+#include "platform/framework/popup_placement.h"
 #include "platform/framework/ctl_color.h"
 #include "platform/framework/dialog_template.h"
 #include "platform/framework/window_dc.h"
@@ -201,10 +202,5 @@ LRESULT CClipInfoPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 POINT PlaceClipInfoPopup(POINT screenPoint, SIZE popup, const RECT& desktop) {
-  LONG x = screenPoint.x - popup.cx / 2;
-  x = std::max<LONG>(x, desktop.left + 6);
-  x = std::min<LONG>(x, desktop.right - popup.cx - 6);
-  LONG y = std::max<LONG>(screenPoint.y + 2, desktop.top + 2);
-  y = std::min<LONG>(y, desktop.bottom - popup.cy - 10);
-  return POINT{x, y};
+  return PlacePopupBelowPoint(screenPoint, popup, desktop);
 }
