@@ -349,8 +349,11 @@ class QtFileDialog : public QFileDialog {
       return;
     }
     const QString chosen = files.front();
+    // A folder typed as the name is shown; Qt tells of it only for the folders the user
+    // enters in its lists, so the dialog is told here.
     if (!owner_.ChoosesFolder() && QFileInfo(chosen).isDir()) {
       setDirectory(chosen);
+      owner_.ShowFolder(chosen.toStdString());
       return;
     }
     const QFileInfo typed(chosen);

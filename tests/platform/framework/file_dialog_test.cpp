@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QTest>
@@ -499,6 +500,44 @@ TEST_F(FileDialogs, QtDialogsOkWithoutANameReachesTheTemplatesHandler) {
     EXPECT_EQ(dlg.oks, ownHandler ? 2 : 0);
     EXPECT_TRUE(dlg.GetPathName().empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A folder reached by typing its path as the name is the folder the dialog lists: its own list
+// commands (Add All of the Collect dialog) then take that folder's files, not the one left.
+TEST_F(FileDialogs, QtDialogListsTheFolderTypedAsTheName) {
+  dir_.write("a.avi", "x");
+  std::filesystem::create_directories(dir_.file("sub"));
+  dir_.write("sub/b.avi", "x");
+  SetCurrentDir(dir_.path());
+  FileDialogService* before = SetFileDialogService(nullptr);
+  InstallQtFileDialogService();
+  MultiFileDialog dlg;
+  std::string shown;
+  std::vector<std::string> entries;
+  QTimer::singleShot(0, [&] {
+    auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* edit = fd != nullptr ? fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (edit == nullptr) {
+      ADD_FAILURE() << "no file dialog with a name field is showing";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    edit->setText(QString::fromStdString(dir_.file("sub")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    shown = dlg.GetShownFolder();
+    entries = dlg.GetFileListEntries();
+    fd->reject();
+  });
+  dlg.DoModal();
+  SetFileDialogService(before);
+  EXPECT_EQ(shown, dir_.file("sub"));
+  EXPECT_EQ(entries, std::vector<std::string>{"b.avi"});
+  ASSERT_FALSE(dlg.selections.empty()) << "the dialog hears of the emptied selection";
+  EXPECT_TRUE(dlg.selections.back().empty());
 }
 
 }  // namespace
