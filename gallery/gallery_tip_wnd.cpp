@@ -65,18 +65,9 @@ void RegisterTipTemplates() {
 }  // namespace
 
 CGalleryTipShadowWnd::CGalleryTipShadowWnd()
-    : CDialog((RegisterTipTemplates(), kGalleryTipShadowTemplate), nullptr) {}
+    : CPopupShadowDialog((RegisterTipTemplates(), kGalleryTipShadowTemplate), nullptr) {}
 
-CGalleryTipShadowWnd::~CGalleryTipShadowWnd() {
-  if (black_ != 0) DeleteObject(black_);
-}
-
-HBRUSH CGalleryTipShadowWnd::OnCtlColor(CDC* /*dc*/, CWnd* /*window*/, UINT /*ctlColor*/) {
-  if (black_ == 0) black_ = CreateSolidBrush(RGB(0, 0, 0));
-  return black_;
-}
-
-CGalleryTipWnd::CGalleryTipWnd() : CDialog((RegisterTipTemplates(), kGalleryTipTemplate), nullptr) {}
+CGalleryTipWnd::CGalleryTipWnd() : CInfoPopupDialog((RegisterTipTemplates(), kGalleryTipTemplate), nullptr) {}
 
 CGalleryTipWnd::~CGalleryTipWnd() {
   if (background_ != 0) DeleteObject(background_);
@@ -121,19 +112,6 @@ void CGalleryTipWnd::Dismiss() {
   ReleaseCapture();
 }
 
-void CGalleryTipWnd::OnLButtonDown(UINT flags, POINT point) {
-  Dismiss();
-  CDialog::OnLButtonDown(flags, point);
-}
-
-void CGalleryTipWnd::OnRButtonDown(UINT flags, POINT point) {
-  Dismiss();
-  CDialog::OnRButtonDown(flags, point);
-}
-
-// The pop-up lives as long as the program: Enter and ESC hide it and never end it.
-void CGalleryTipWnd::OnOK() { Dismiss(); }
-void CGalleryTipWnd::OnCancel() { Dismiss(); }
 
 POINT PlaceGalleryPopup(POINT p, SIZE popup, const RECT& desktop) {
   return PlacePopupBelowPoint(p, popup, desktop);

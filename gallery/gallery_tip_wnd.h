@@ -4,6 +4,7 @@
 
 #include "gallery/clip_description.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/popup_dialog.h"
 
 constexpr UINT kGalleryTipTemplate = 143;
 constexpr UINT kGalleryTipShadowTemplate = 210;
@@ -29,19 +30,12 @@ constexpr int kTipFileDateLabel = 381;
 
 constexpr COLORREF kTipBackground = RGB(255, 255, 192);
 
-class CGalleryTipShadowWnd : public CDialog {
+class CGalleryTipShadowWnd : public CPopupShadowDialog {
  public:
   CGalleryTipShadowWnd();
-  ~CGalleryTipShadowWnd() override;
-
- protected:
-  HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) override;
-
- private:
-  HBRUSH black_ = 0;
 };
 
-class CGalleryTipWnd : public CDialog {
+class CGalleryTipWnd : public CInfoPopupDialog {
  public:
   CGalleryTipWnd();
   ~CGalleryTipWnd() override;
@@ -52,16 +46,12 @@ class CGalleryTipWnd : public CDialog {
   CGalleryTipShadowWnd* shadow = nullptr;
 
   // Hides the pop-up and its shadow and gives the mouse back.
-  void Dismiss();
+  void Dismiss() override;
 
  protected:
   BOOL OnInitDialog() override;
   void OnPaint() override;
   HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) override;
-  void OnLButtonDown(UINT flags, POINT point) override;
-  void OnRButtonDown(UINT flags, POINT point) override;
-  void OnOK() override;
-  void OnCancel() override;
 
  private:
   HBRUSH background_ = 0;

@@ -88,22 +88,16 @@ void RegisterClipInfoTemplates() {
 
 }  // namespace
 
-CClipInfoShadow::CClipInfoShadow() : CDialog((RegisterClipInfoTemplates(), kClipInfoShadowTemplate), nullptr) {
-  brush_ = CreateSolidBrush(RGB(0, 0, 0));
+CClipInfoShadow::CClipInfoShadow()
+    : CPopupShadowDialog((RegisterClipInfoTemplates(), kClipInfoShadowTemplate), nullptr) {
   Create(kClipInfoShadowTemplate, nullptr);
 }
 
 CClipInfoShadow::~CClipInfoShadow() {
   if (IsCreated()) DestroyWindow();
-  if (brush_ != 0) DeleteObject(brush_);
 }
 
-HBRUSH CClipInfoShadow::OnCtlColor(CDC* dc, CWnd* /*window*/, UINT /*ctlColor*/) {
-  if (dc != nullptr) dc->SetBkColor(RGB(0, 0, 0));
-  return brush_;
-}
-
-CClipInfoPopup::CClipInfoPopup() : CDialog((RegisterClipInfoTemplates(), kClipInfoTemplate), nullptr) {
+CClipInfoPopup::CClipInfoPopup() : CInfoPopupDialog((RegisterClipInfoTemplates(), kClipInfoTemplate), nullptr) {
   brush_ = CreateSolidBrush(kClipInfoBackground);
   Create(kClipInfoTemplate, nullptr);
 }
@@ -137,20 +131,6 @@ void CClipInfoPopup::HidePopups() {
   }
   ReleaseCapture();
 }
-
-void CClipInfoPopup::OnLButtonDown(UINT flags, POINT point) {
-  HidePopups();
-  CDialog::OnLButtonDown(flags, point);
-}
-
-void CClipInfoPopup::OnRButtonDown(UINT flags, POINT point) {
-  HidePopups();
-  CDialog::OnRButtonDown(flags, point);
-}
-
-// The pop-up lives as long as its view: Enter and Esc only hide it.
-void CClipInfoPopup::OnOK() { HidePopups(); }
-void CClipInfoPopup::OnCancel() { HidePopups(); }
 
 bool CClipInfoPopup::PaintIcon(CDC* dc) {
   const TransitionIconRow* row = FindTransitionIconRow(App().hoveredTransitionId);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/framework/dialog.h"
+#include "platform/framework/popup_dialog.h"
 
 constexpr UINT kClipInfoTemplate = 203;
 constexpr UINT kClipInfoShadowTemplate = 214;
@@ -37,19 +38,13 @@ extern const int kClipInfoTextFields[21];
 constexpr COLORREF kClipInfoBackground = RGB(255, 255, 192);
 constexpr COLORREF kClipInfoNameColor = RGB(255, 0, 0);
 
-class CClipInfoShadow : public CDialog {
+class CClipInfoShadow : public CPopupShadowDialog {
  public:
   CClipInfoShadow();
   ~CClipInfoShadow() override;
-
- protected:
-  HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) override;
-
- private:
-  HBRUSH brush_ = 0;
 };
 
-class CClipInfoPopup : public CDialog {
+class CClipInfoPopup : public CInfoPopupDialog {
  public:
   CClipInfoPopup();
   ~CClipInfoPopup() override;
@@ -62,14 +57,11 @@ class CClipInfoPopup : public CDialog {
   // When it shows: hides the shadow and the pop-up and repaints the application's current
   // timeline view. The mouse capture is released in any case.
   void HidePopups();
+  void Dismiss() override { HidePopups(); }
 
  protected:
   void OnPaint() override;
   HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT ctlColor) override;
-  void OnLButtonDown(UINT flags, POINT point) override;
-  void OnRButtonDown(UINT flags, POINT point) override;
-  void OnOK() override;
-  void OnCancel() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
