@@ -288,6 +288,9 @@ CDocument* NewTimeline(CMainFrame* frame) {
   return doc;
 }
 
+// The document saves itself to its path; an untitled one asks for its name itself, once.
+BOOL SaveToItsPath(CTestDoc* doc) { return doc->OnSaveDocument(doc->GetPathName().c_str()); }
+
 }  // namespace
 
 void RestoreModifiedFlags(CMainFrame* frame) {
@@ -299,7 +302,7 @@ void RestoreModifiedFlags(CMainFrame* frame) {
 int SaveAllDocuments(CMainFrame* frame, bool saveAs) {
   for (CTestDoc* doc : Documents(frame)) {
     if (!NeedsSaving(doc)) continue;
-    if (!doc->DoFileSave()) return 0;
+    if (!SaveToItsPath(doc)) return 0;
     doc->handled = 1;
   }
   return SaveProjectFile(frame, saveAs);
@@ -323,7 +326,7 @@ int PromptSaveProject(CMainFrame* frame, int mode) {
     question.DoModal();
     switch (question.result) {
       case CConfirmAllDlg::kYes:
-        if (!doc->DoFileSave()) {
+        if (!SaveToItsPath(doc)) {
           RestoreModifiedFlags(frame);
           return 0;
         }

@@ -257,6 +257,37 @@ TEST_F(ProjectsTest, TheProjectQuestion) {
   }
 }
 
+// An untitled document saved from the project question asks for its name once, then the project
+// asks for its own: whether the user answers Yes for the document or Yes to All.
+TEST_F(ProjectsTest, AnUntitledDocumentSavedForTheProjectAsksForItsNameOnce) {
+  CMainFrame& frame = Start();
+  for (const int button : {kConfirmAllYes, kConfirmAllYesToAll}) {
+    SCOPED_TRACE(button == kConfirmAllYes ? "Yes" : "Yes to All");
+    OnNewTimeline(&frame);
+    ASSERT_EQ(DocumentWindows(&frame).size(), 1u);
+    CTestDoc* timeline = DocumentWindows(&frame)[0].doc;
+    ASSERT_TRUE(timeline->noFileYet);
+    timeline->SetModifiedFlag(TRUE);
+    const std::string tle = files_.file(button == kConfirmAllYes ? "yes.tle" : "all.tle");
+    const std::string project = files_.file(button == kConfirmAllYes ? "yes.pj" : "all.pj");
+    user_.OnDialog(kConfirmAllDialogTemplate, [button](CDialog& d) { ClickButton(d, button); });
+    user_.ChooseFile(tle);
+    user_.ChooseFile(project);
+    const std::size_t before = user_.fileDialogs().size();
+    EXPECT_EQ(PromptSaveProject(&frame, 2), 1);
+    EXPECT_EQ(user_.fileDialogs().size() - before, 2u);
+    EXPECT_EQ(timeline->GetPathName(), tle);
+    EXPECT_FALSE(timeline->IsModified());
+    EXPECT_EQ(App().projectPath, project);
+    std::vector<ProjectRecord> records;
+    ASSERT_EQ(ReadProjectFile(project, &records), 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].path, tle);
+    EXPECT_EQ(records[0].type, kProjectTimeline);
+    ASSERT_EQ(CloseProjectWindows(&frame), 1);
+  }
+}
+
 TEST_F(ProjectsTest, AMissingRecentProjectChangesNothing) {
   CMainFrame& frame = Start();
   ASSERT_NE(Open(Gallery("a.gy")), nullptr);
