@@ -409,8 +409,11 @@ void CTestDoc::OnFileSave() {
 
 void CTestDoc::OnFileSaveAs() {
   const bool gallery = IsGalleryDocument();
-  CDocSaveFileDlg dialog(gallery ? "*.gy | *.gy ||" : "*.tle | *.tle ||", gallery ? "*.gy" : "tle",
-                         GetPathName().empty() ? GetTitle() : GetPathName());
+  // An untitled document offers its title up to the first blank: a gallery's title goes on with
+  // its own title, which is no part of a file name.
+  const std::string title = GetTitle();
+  const std::string offered = GetPathName().empty() ? title.substr(0, title.find(' ')) : GetPathName();
+  CDocSaveFileDlg dialog(gallery ? "*.gy | *.gy ||" : "*.tle | *.tle ||", gallery ? "*.gy" : "tle", offered);
   if (dialog.DoModal() != IDOK) return;
   SaveDocumentTo(dialog.GetPathName(), false);
   if (gallery && GalleryFiles().updateGalleryCaption != nullptr) GalleryFiles().updateGalleryCaption(this);

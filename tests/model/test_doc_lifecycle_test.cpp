@@ -35,8 +35,10 @@ struct FakeTemplate {
 struct SaveQuestion {
   static inline std::vector<std::string> answers;  // "" cancels
   static inline std::vector<std::string> asked;    // filter|default extension
+  static inline std::vector<std::string> offered;  // the name each dialog opened with
   static bool Ask(const std::string&, const std::string& filter, const std::string& defaultExt, std::string& path) {
     asked.push_back(filter + "|" + defaultExt);
+    offered.push_back(path);
     if (answers.empty() || answers.front().empty()) {
       if (!answers.empty()) answers.erase(answers.begin());
       return false;
@@ -388,6 +390,28 @@ TEST_F(DocLifecycle, GalleryConversionsAndSaveAsNeverLoseAFile) {
   EXPECT_EQ(doc->GetPathName(), copy);
   EXPECT_TRUE(FileExists(old));
   EXPECT_EQ(ReadFileBytes(copy).substr(0, 4), "GYHD");
+}
+
+// A gallery's title carries its own title after the file name; Save As offers the file name alone,
+// which saves as it stands.
+TEST_F(DocLifecycle, SaveAsOffersTheNameWithoutTheGallerysTitle) {
+  auto doc = Gallery();
+  ASSERT_TRUE(doc->OnNewDocument());
+  doc->SetTitle("Untitled1.gy  --  My Trip");
+  SaveQuestion::offered.clear();
+  SaveQuestion::answers = {""};
+  doc->OnFileSaveAs();
+  EXPECT_EQ(SaveQuestion::offered, std::vector<std::string>{"Untitled1.gy"});
+  // A named gallery offers its path.
+  const std::string named = files_.file("trip.gy");
+  SaveQuestion::answers = {named};
+  doc->OnFileSaveAs();
+  ASSERT_EQ(doc->GetPathName(), named);
+  doc->SetTitle("TRIP.GY  --  My Trip");
+  SaveQuestion::offered.clear();
+  SaveQuestion::answers = {""};
+  doc->OnFileSaveAs();
+  EXPECT_EQ(SaveQuestion::offered, std::vector<std::string>{named});
 }
 
 TEST_F(DocLifecycle, SaveAsRefusesTheFileOfAnotherOpenGallery) {
