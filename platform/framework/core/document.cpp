@@ -68,9 +68,15 @@ BOOL CDocument::OnSaveDocument(const char* /*path*/) {
 }
 
 void CDocument::OnCloseDocument() {
+  // The frames close and the template lets the document go, but its contents are deleted
+  // while it still knows its template: what a document holds follows from its kind.
+  CDocTemplate* const docTemplate = m_pDocTemplate;
   if (g_hooks.closeFrames != nullptr) g_hooks.closeFrames(this);
   m_views.clear();
+  CDocTemplate* const afterClose = m_pDocTemplate;
+  m_pDocTemplate = docTemplate;
   DeleteContents();
+  m_pDocTemplate = afterClose;
   if (m_bAutoDelete) delete this;
 }
 

@@ -55,7 +55,10 @@ class TestDoc : public CDocument {
   static inline bool failOpen = false;
   static inline bool failNew = false;
   static inline int live = 0;
+  // The template each DeleteContents saw.
+  static inline std::vector<CDocTemplate*> deletedWith;
   TestDoc() { ++live; }
+  void DeleteContents() override { deletedWith.push_back(GetDocTemplate()); }
   ~TestDoc() override { --live; }
   BOOL OnNewDocument() override { return failNew ? FALSE : CDocument::OnNewDocument(); }
   BOOL OnOpenDocument(const char* path) override {

@@ -343,6 +343,26 @@ TEST_F(FrameTest, ClosingAFrameOfAModifiedDocumentAsks) {
   EXPECT_EQ(TestDoc::live, 0);
 }
 
+// A document's contents are deleted while it still knows its template (what it holds follows
+// from its kind), whichever way it closes; afterwards its template no longer holds it.
+TEST_F(FrameTest, AClosingDocumentDeletesItsContentsKnowingItsTemplate) {
+  for (const bool byFrame : {false, true}) {
+    SCOPED_TRACE(byFrame ? "its frame closed" : "the document closed");
+    CDocument* doc = Gallery()->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    TestDoc::deletedWith.clear();
+    if (byFrame) {
+      FrameOf(doc)->SendMessage(WM_CLOSE);
+      PumpWaitingMessages();
+    } else {
+      doc->OnCloseDocument();
+    }
+    EXPECT_EQ(TestDoc::deletedWith, std::vector<CDocTemplate*>{Gallery()});
+    EXPECT_TRUE(Gallery()->GetDocuments().empty());
+    EXPECT_EQ(TestDoc::live, 0);
+  }
+}
+
 TEST_F(FrameTest, ClosingTheMainFrameAsksForEachModifiedDocumentInOrder) {
   CDocument* a = Gallery()->OpenDocumentFile(nullptr);
   CDocument* b = Timeline()->OpenDocumentFile(nullptr);
