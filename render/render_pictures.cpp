@@ -54,6 +54,25 @@ void WriteHeader(BYTE* dib, int width, int height, WORD bits) {
 
 void WriteDib24Header(BYTE* dib, int width, int height) { WriteHeader(dib, width, height, 24); }
 
+bool AdoptAsPicture24(BYTE* dib, int width, int height) {
+  if (dib == nullptr || width <= 0 || height <= 0) return false;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib, sizeof h);
+  if (h.biSize != sizeof h || h.biWidth != width || h.biHeight != height || h.biBitCount != 24 ||
+      h.biCompression != BI_RGB || h.biClrUsed != 0) {
+    return false;
+  }
+  const HGLOBAL block = GlobalHandle(dib);
+  if (block == 0 || GlobalSize(block) != Dib24Bytes(width, height)) return false;
+  WriteHeader(dib, width, height, 24);
+  const std::size_t used = static_cast<std::size_t>(width) * 3, stride = DibStride(width, 24);
+  if (used != stride) {
+    BYTE* rows = dib + sizeof h;
+    for (int y = 0; y < height; ++y) std::memset(rows + stride * static_cast<std::size_t>(y) + used, 0, stride - used);
+  }
+  return true;
+}
+
 BYTE* NewDib24(int width, int height) {
   BYTE* dib = AllocPicture(Dib24Bytes(width, height));
   if (dib != nullptr) WriteHeader(dib, width, height, 24);

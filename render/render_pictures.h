@@ -17,6 +17,11 @@ std::size_t Dib24Bytes(int width, int height);
 std::size_t Mask8Bytes(int width, int height);
 // Writes the header of a 24-bit picture of the size (image size set, colours used 0).
 void WriteDib24Header(BYTE* dib, int width, int height);
+// Turns a packed 24-bit DIB of exactly width x height, stored bottom-up with a 40-byte header and
+// no colour table in a locked block of exactly Dib24Bytes(width, height), into the picture the
+// imaging library's round trip would give (header rewritten, row padding zeroed), in place.
+// False, leaving the DIB as it was, for any other layout.
+bool AdoptAsPicture24(BYTE* dib, int width, int height);
 // A black 24-bit picture with its header; nullptr when memory runs out.
 BYTE* NewDib24(int width, int height);
 // A fully transparent 8-bit mask (all 0) with its header (colours used 256) and grey table.

@@ -85,6 +85,8 @@ void PromoteSmallDepths(IMGHANDLE image) {
 
 // A packed DIB in a block of its own (any depth) as a picture of the working size; frees it.
 BYTE* FrameToPicture(BYTE* frame, int width, int height, std::int16_t doubleSize) {
+  // A frame already at the working size needs no trip through the imaging library.
+  if (doubleSize == 0 && AdoptAsPicture24(frame, width, height)) return frame;
   const IMGHANDLE image = ImgFromDib(frame, GlobalSize(GlobalHandle(frame)));
   FreePicture(frame);
   if (image < 0) {
