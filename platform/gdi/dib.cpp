@@ -1,6 +1,7 @@
 #include "platform/gdi/dib.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -194,12 +195,20 @@ QImage DecodeRows(const BITMAPINFO* info, const void* block, const void* bits, U
           dst[x] = 0xFF000000u | (Expand(v, rMask) << 16) | (Expand(v, gMask) << 8) | Expand(v, bMask);
         }
         break;
-      case 24:
-        for (int x = 0; x < width; ++x) {
-          dst[x] = 0xFF000000u | (static_cast<std::uint32_t>(src[x * 3 + 2]) << 16) |
-                   (static_cast<std::uint32_t>(src[x * 3 + 1]) << 8) | src[x * 3];
+      case 24: {
+        // Four bytes at a time hold blue, green, red and the next pixel's blue, which the alpha
+        // byte covers; the last pixel is read byte by byte so no read passes the row's pixels.
+        static_assert(std::endian::native == std::endian::little);
+        const int whole = width - 1;
+        for (int x = 0; x < whole; ++x) {
+          std::uint32_t v;
+          std::memcpy(&v, src + x * 3, 4);
+          dst[x] = 0xFF000000u | v;
         }
+        dst[whole] = 0xFF000000u | (static_cast<std::uint32_t>(src[whole * 3 + 2]) << 16) |
+                     (static_cast<std::uint32_t>(src[whole * 3 + 1]) << 8) | src[whole * 3];
         break;
+      }
       case 32:
         for (int x = 0; x < width; ++x) {
           DWORD v;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -91,6 +92,43 @@ TEST(Dibs, TwentyFourBitRowsArePaddedAndBgr) {
   EXPECT_EQ(c.dc.StretchDIBits(0, 0, 2, 2, 0, 0, 1, 2, dib.data() + 40, reinterpret_cast<BITMAPINFO*>(dib.data()),
                                DIB_RGB_COLORS, SRCCOPY),
             0);
+}
+
+// Every pixel of 24-bit rows of each width, padded or not, in both row orders: blue, green, red
+// bytes, with the padding (set to a marker) never showing. The block ends right after the last
+// row so a read past it shows under the address checker.
+TEST(Dibs, TwentyFourBitPixelsOfEveryWidthAndOrder) {
+  for (int width = 1; width <= 6; ++width) {
+    for (const bool topDown : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << (topDown ? " top-down" : " bottom-up"));
+      const int height = 3;
+      const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+      BITMAPINFOHEADER h{};
+      h.biSize = 40;
+      h.biWidth = width;
+      h.biHeight = topDown ? -height : height;
+      h.biPlanes = 1;
+      h.biBitCount = 24;
+      std::vector<BYTE> dib(40 + stride * height, 0xEE);
+      std::memcpy(dib.data(), &h, 40);
+      const auto byteAt = [&](int x, int y, int c) { return static_cast<BYTE>(y * 61 + x * 7 + c * 3 + 1); };
+      for (int y = 0; y < height; ++y) {
+        BYTE* row = dib.data() + 40 + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+          for (int c = 0; c < 3; ++c) row[x * 3 + c] = byteAt(x, y, c);
+        }
+      }
+      const QImage pic = DecodePackedDib(dib.data(), dib.size());
+      ASSERT_EQ(pic.size(), QSize(width, height));
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t want = 0xFF000000u | (std::uint32_t{byteAt(x, y, 2)} << 16) |
+                                     (std::uint32_t{byteAt(x, y, 1)} << 8) | byteAt(x, y, 0);
+          EXPECT_EQ(pic.pixel(x, y), want) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(Dibs, DrawDibDrawsThroughTheSameRoutine) {
