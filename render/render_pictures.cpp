@@ -16,6 +16,19 @@ BYTE* AllocPicture(std::size_t bytes) {
   return p;
 }
 
+BYTE* CopyToPicture(const void* from, std::size_t bytes) {
+  if (bytes > std::numeric_limits<DWORD>::max()) return nullptr;
+  const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes));
+  if (h == 0) return nullptr;
+  auto* p = static_cast<BYTE*>(GlobalLock(h));
+  if (p == nullptr) {
+    GlobalFree(h);
+    return nullptr;
+  }
+  if (bytes != 0) std::memcpy(p, from, bytes);
+  return p;
+}
+
 void FreePicture(void* picture) {
   if (picture == nullptr) return;
   const HGLOBAL h = GlobalHandle(picture);

@@ -9,6 +9,9 @@
 
 // A zero-filled locked block of `bytes` bytes, or nullptr when memory runs out.
 BYTE* AllocPicture(std::size_t bytes);
+// A locked block holding a copy of `bytes` bytes from `from` (not zero-filled first, since every
+// byte is written), or nullptr when memory runs out.
+BYTE* CopyToPicture(const void* from, std::size_t bytes);
 // Unlocks and frees a block AllocPicture (or any other maker of locked blocks) gave; nullptr is
 // allowed.
 void FreePicture(void* picture);

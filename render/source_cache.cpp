@@ -256,9 +256,7 @@ BYTE* ReadCachedAviFrame(std::int32_t frameIndex, SourceFileNode* node) {
   const std::size_t rows = static_cast<std::size_t>(DibStride(width, h.biBitCount)) * height;
   const std::size_t bytes = h.biSize + static_cast<std::size_t>(colours) * 4 + rows;
   if (bytes > available) return nullptr;
-  BYTE* copy = AllocPicture(bytes);
-  if (copy != nullptr) std::memcpy(copy, frame, bytes);
-  return copy;
+  return CopyToPicture(frame, bytes);
 }
 
 BYTE* ReadCachedFlicFrame(std::int32_t frameIndex, SourceFileNode* node) {

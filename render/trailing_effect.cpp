@@ -22,9 +22,8 @@ std::size_t MaskStride(const BYTE* mask) { return DibStride(DibWidth(mask), 8); 
 // Filters the trail picture through one effect of the engine.
 void FilterTrail(BYTE* trailImage, const SourceFileNode* node) {
   const std::size_t bytes = Dib24Bytes(DibWidth(trailImage), DibHeight(trailImage));
-  BYTE* copy = AllocPicture(bytes);
+  BYTE* copy = CopyToPicture(trailImage, bytes);
   if (copy == nullptr) return;
-  std::memcpy(copy, trailImage, bytes);
   FilterNode temp;
   InitFilterNode(&temp);
   temp.paramList = new FilterParam;
