@@ -77,7 +77,13 @@ CWnd* CSplitterWnd::CreatePaneView(int row, CDocument* doc) {
   RECT none{0, 0, 1, 1};
   auto* asView = dynamic_cast<CView*>(view);
   const bool ownsItself = asView != nullptr && asView->m_bAutoDelete;
-  if (!view->Create("", WS_CHILD | WS_VISIBLE, none, this, static_cast<UINT>(IdFromRowCol(row, 0)), &context)) {
+  creating_ = view;
+  creatingRow_ = row;
+  const BOOL created =
+      view->Create("", WS_CHILD | WS_VISIBLE, none, this, static_cast<UINT>(IdFromRowCol(row, 0)), &context);
+  creating_ = nullptr;
+  creatingRow_ = -1;
+  if (!created) {
     if (!ownsItself) delete view;
     return nullptr;
   }
@@ -92,6 +98,9 @@ CWnd* CSplitterWnd::GetPane(int row, int col) const {
 CScrollBar* CSplitterWnd::BarOfPane(const CWnd* pane, int bar) const {
   if (!sharedBars_) return nullptr;
   if (bar == SB_HORZ) return hbar_;
+  if (pane != nullptr && pane == creating_ && creatingRow_ >= 0 && creatingRow_ < static_cast<int>(rows_.size())) {
+    return rows_[static_cast<std::size_t>(creatingRow_)].vbar;
+  }
   for (const Row& r : rows_) {
     if (r.view == pane) return r.vbar;
   }

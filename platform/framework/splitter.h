@@ -66,6 +66,9 @@ class CSplitterWnd : public CWnd {
   SIZE minPane_{10, 10};
   UINT firstId_ = AFX_IDW_PANE_FIRST;
   bool sharedBars_ = false;
+  // The view being created and its row: it scrolls with its row's bars already while it is made.
+  const CWnd* creating_ = nullptr;
+  int creatingRow_ = -1;
   bool dynamic_ = true;
   const CRuntimeClass* viewClass_ = nullptr;
   enum class Track { None, Box, Bar } tracking_ = Track::None;

@@ -154,4 +154,47 @@ TEST_F(SplitterTest, TheBarReleasedNearAnEdgeTakesThatPaneAway) {
   EXPECT_EQ(splitter().SplitBarRect().top, 100);
 }
 
+// A view that sets its bars while it is being made, as the timeline's view does.
+class EarlyBarView : public CView {
+ protected:
+  int OnCreate(CREATESTRUCT* cs) override {
+    if (CView::OnCreate(cs) == -1) return -1;
+    SetScrollRange(SB_VERT, 0, 500, TRUE);
+    SetScrollRange(SB_HORZ, 0, 700, TRUE);
+    return 0;
+  }
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+    cs.style |= WS_HSCROLL | WS_VSCROLL;
+    return CView::PreCreateWindow(cs);
+  }
+};
+
+// Whatever a pane's view sets while it is made goes to the splitter's shared bars: the view never
+// shows bars of its own beside them.
+TEST(SplitterBars, AViewMadeInAPaneUsesTheSharedBarsFromTheStart) {
+  CDocument doc;
+  doc.m_bAutoDelete = FALSE;
+  CCreateContext context;
+  context.m_pNewViewClass = RuntimeClassOf<EarlyBarView>();
+  context.m_pCurrentDoc = &doc;
+  auto* frame = new SplitFrame;
+  RECT r{0, 0, 320, 300};
+  ASSERT_TRUE(frame->Create("split", WS_OVERLAPPEDWINDOW | WS_VISIBLE, &r, nullptr, 0, &context));
+  PumpWaitingMessages();
+  CWnd* pane = frame->splitter.GetPane(0, 0);
+  ASSERT_NE(pane, nullptr);
+  for (int bar : {SB_VERT, SB_HORZ}) {
+    SCOPED_TRACE(bar);
+    CScrollBar* shared = pane->GetScrollBarCtrl(bar);
+    ASSERT_NE(shared, nullptr);
+    int low = -1, high = -1;
+    shared->GetScrollRange(&low, &high);
+    EXPECT_EQ(high, bar == SB_VERT ? 500 : 700);
+    QScrollBar* own = pane->ScrollBarWidget(bar);
+    EXPECT_TRUE(own == nullptr || !own->isVisible()) << "the view's own bar shows beside the shared one";
+  }
+  frame->DestroyWindow();
+  PumpWaitingMessages();
+}
+
 }  // namespace
