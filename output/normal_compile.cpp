@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "imaging/rgb_dib.h"
 #include "model/app_state.h"
@@ -98,6 +101,82 @@ class FrameHeap {
   static constexpr int kKeptBlock = 32 << 20;    // blocks up to this size come from the heap
   static constexpr int kKeptFree = 256 << 20;    // free memory kept at the heap's top
   static constexpr int kDefaultThreshold = 128 << 10;
+};
+
+// One job at a time on a thread kept for as long as the worker lives: the frames loop hands it
+// each frame's compression and write, so no thread is started per frame. A job's exception is
+// given back by Take.
+template <class Result>
+class KeptWorker {
+ public:
+  KeptWorker() = default;
+  KeptWorker(const KeptWorker&) = delete;
+  KeptWorker& operator=(const KeptWorker&) = delete;
+  ~KeptWorker() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Whether a job was started and its result not yet taken.
+  bool Busy() const { return busy_; }
+
+  void Start(std::function<Result()> job) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    {
+      std::lock_guard lock(mutex_);
+      job_ = std::move(job);
+      done_ = false;
+    }
+    busy_ = true;
+    wake_.notify_all();
+  }
+
+  // Waits for the started job and gives its result.
+  Result Take() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return done_; });
+    busy_ = false;
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return std::move(result_);
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || job_ != nullptr; });
+      if (job_ == nullptr) return;
+      auto job = std::exchange(job_, nullptr);
+      lock.unlock();
+      Result result{};
+      std::exception_ptr error;
+      try {
+        result = job();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      result_ = std::move(result);
+      error_ = error;
+      done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<Result()> job_;
+  Result result_{};
+  std::exception_ptr error_;
+  bool done_ = false;
+  bool quit_ = false;
+  bool busy_ = false;  // only the starting thread reads and writes it
+  std::thread thread_;
 };
 
 }  // namespace
@@ -650,8 +729,8 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
     }
   }
   const bool pipelined = frame24Spare != 0;
-  std::future<FrameWrite> pending;
-  const auto settle = [&] { return !pending.valid() || FinishWrite(pending.get()); };
+  KeptWorker<FrameWrite> pending;
+  const auto settle = [&] { return !pending.Busy() || FinishWrite(pending.Take()); };
   for (LONG k = 0; k < FrameCount; ++k) {
     frameIndex = k;
     const LONG t = FrameTimeOf(k);
@@ -676,7 +755,7 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
     if (r.forceKeyFrame) forceKeyFrame = true;
     const bool key = (VKeyFrame > 0 ? k % VKeyFrame == 0 : k == 0) || forceKeyFrame;
     const auto startWrite = [&](HGLOBAL input) {
-      pending = std::async(std::launch::async, [this, key, input, k] { return CompressAndWrite(key, input, k); });
+      pending.Start([this, key, input, k] { return CompressAndWrite(key, input, k); });
     };
     if (outputBits == 24 && r.outcome != 1) {
       // Both the compression and the preview only read the frame.
@@ -691,9 +770,9 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
         DrawPreview(f8.as<BITMAPINFOHEADER>(), DDF_HALFTONE);
       }
       if (compressor != nullptr) {
-        if (pipelined && !pending.valid()) {
+        if (pipelined && !pending.Busy()) {
           startWrite(frame8);
-        } else if (!pending.valid() && !FinishWrite(CompressAndWrite(key, outputBits == 8 ? frame8 : frame24, k))) {
+        } else if (!pending.Busy() && !FinishWrite(CompressAndWrite(key, outputBits == 8 ? frame8 : frame24, k))) {
           return FramesEnd::Failed;
         }
       } else {
@@ -780,7 +859,7 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
       Trace(line, 35, "Topic 3, Level 5");
     }
     // The next frame is rendered into the other block while this one is written.
-    if (pending.valid()) std::swap(frame24, frame24Spare);
+    if (pending.Busy()) std::swap(frame24, frame24Spare);
   }
   if (!settle()) return FramesEnd::Failed;
   dlg.DrawCompileProgress(dlg.RangeEnd);
