@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <malloc.h>
@@ -55,6 +56,16 @@ std::function<DWORD()>& freeMemoryHook() {
 }
 
 std::atomic<bool> g_pipelined{true};
+std::atomic<int> g_encoders{0};
+
+// The compressors a pipelined compile runs at once when its frames stand alone: the compiling
+// thread renders about as fast as two or three compress.
+std::size_t EncoderCount() {
+  const int set = g_encoders.load();
+  if (set > 0) return static_cast<std::size_t>(set);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 2 ? 1 : std::min<std::size_t>(cores - 1, 3);
+}
 
 DWORD FreeMemory() { return freeMemoryHook() ? freeMemoryHook()() : GetFreeSpace(1); }
 
@@ -184,6 +195,7 @@ class KeptWorker {
 CompileRenderer SetCompileRenderer(CompileRenderer r) { return std::exchange(renderer(), std::move(r)); }
 CompileOutputs SetCompileOutputs(CompileOutputs o) { return std::exchange(outputs(), std::move(o)); }
 bool SetCompilePipelined(bool pipelined) { return g_pipelined.exchange(pipelined); }
+int SetCompileEncoders(int count) { return g_encoders.exchange(std::max(count, 0)); }
 void SetCompileFreeMemory(std::function<DWORD()> f) { freeMemoryHook() = std::move(f); }
 
 int RunNormalCompile(CMakeMovieDlg& dlg) {
@@ -663,16 +675,21 @@ bool NormalCompile::WriteBlockAt(LONG index, const void* data, LONG bytes, DWORD
 }
 
 NormalCompile::Compression NormalCompile::Compress(bool key, HGLOBAL input, LONG index) {
+  return Compress(key, input, index, compressor, outputBlock, dlg.PreviousFrame);
+}
+
+NormalCompile::Compression NormalCompile::Compress(bool key, HGLOBAL input, LONG index, HIC hic, HGLOBAL output,
+                                                   HGLOBAL previous) {
   const DWORD pixelsAt = outputBits == 8 ? kPalFrameHeaderBytes : 40;
-  GlobalLockGuard in(input), out(outputBlock), prev(dlg.PreviousFrame);
+  GlobalLockGuard in(input), out(output), prev(previous);
   auto* outFormat = out.as<BITMAPINFOHEADER>();
   BYTE* outData = out.as<BYTE>() + formatSize;
   const auto compress = [&](bool asKey) {
-    const auto* prevHeader = asKey ? nullptr : prev.as<BITMAPINFOHEADER>();
-    const BYTE* prevBits = asKey ? nullptr : prev.as<BYTE>() + pixelsAt;
+    const auto* prevHeader = asKey || previous == 0 ? nullptr : prev.as<BITMAPINFOHEADER>();
+    const BYTE* prevBits = asKey || previous == 0 ? nullptr : prev.as<BYTE>() + pixelsAt;
     const DWORD frameSize = outputBits == 8 && asKey ? maxFrameSize : 0;
     DWORD chunk = 0, outFlags = 0;
-    return ICCompress(compressor, asKey ? ICCOMPRESS_KEYFRAME : 0, outFormat, outData, in.as<BITMAPINFOHEADER>(),
+    return ICCompress(hic, asKey ? ICCOMPRESS_KEYFRAME : 0, outFormat, outData, in.as<BITMAPINFOHEADER>(),
                       in.as<BYTE>() + pixelsAt, &chunk, &outFlags, index, frameSize, VQuality, prevHeader, prevBits);
   };
   Compression c{compress(key), key};
@@ -682,19 +699,62 @@ NormalCompile::Compression NormalCompile::Compress(bool key, HGLOBAL input, LONG
 }
 
 NormalCompile::FrameWrite NormalCompile::CompressAndWrite(bool key, HGLOBAL input, LONG index) {
-  const Compression c = Compress(key, input, index);
+  return WriteCompressed(Compress(key, input, index), input, index, outputBlock);
+}
+
+NormalCompile::FrameWrite NormalCompile::WriteCompressed(const Compression& c, HGLOBAL input, LONG index,
+                                                         HGLOBAL output) {
   FrameWrite w;
   w.key = c.key;
   if (c.result != ICERR_OK) {
     w.outcome = FrameWrite::CompressFailed;
     return w;
   }
-  GlobalLockGuard in(input), out(outputBlock), prev(dlg.PreviousFrame);
+  GlobalLockGuard in(input), out(output), prev(dlg.PreviousFrame);
   std::memcpy(prev.get(), in.get(), std::min(GlobalSize(input), GlobalSize(dlg.PreviousFrame)));
   const bool written = WriteBlockAt(index, out.as<BYTE>() + formatSize,
                                     static_cast<LONG>(out.as<BITMAPINFOHEADER>()->biSizeImage), c.key ? AVIIF_KEYFRAME : 0);
   w.outcome = written ? FrameWrite::Written : FrameWrite::WriteFailed;
   return w;
+}
+
+std::size_t NormalCompile::OpenExtraCompressors(std::size_t count) {
+  if (compressor == nullptr || !ICCompressFramesStandAlone(compressor)) return 0;
+  while (extraCompressors.size() < count) {
+    HGLOBAL output = GlobalAlloc(GHND, GlobalSize(outputBlock));
+    HGLOBAL frame = output != 0 ? GlobalAlloc(GHND, GlobalSize(frame24)) : 0;
+    HIC hic = frame != 0 ? ICOpen(ICTYPE_VIDEO, compressorCode, ICMODE_COMPRESS) : nullptr;
+    bool begun = false;
+    if (hic != nullptr) {
+      GlobalLockGuard from(outputBlock), to(output), first(frame24), copy(frame);
+      std::memcpy(to.get(), from.get(), formatSize);
+      std::memcpy(copy.get(), first.get(), sizeof(BITMAPINFOHEADER));
+      begun = ICCompressBegin(hic, first.as<BITMAPINFOHEADER>(), to.as<BITMAPINFOHEADER>()) == ICERR_OK;
+    }
+    if (!begun) {
+      // Fewer frames at once, the same file.
+      if (hic != nullptr) ICClose(hic);
+      if (frame != 0) GlobalFree(frame);
+      if (output != 0) GlobalFree(output);
+      break;
+    }
+    extraCompressors.push_back(hic);
+    extraOutputs.push_back(output);
+    extraFrames.push_back(frame);
+  }
+  return extraCompressors.size();
+}
+
+void NormalCompile::CloseExtraCompressors() {
+  for (HIC hic : extraCompressors) {
+    ICCompressEnd(hic);
+    ICClose(hic);
+  }
+  for (HGLOBAL block : extraOutputs) GlobalFree(block);
+  for (HGLOBAL block : extraFrames) GlobalFree(block);
+  extraCompressors.clear();
+  extraOutputs.clear();
+  extraFrames.clear();
 }
 
 bool NormalCompile::FinishWrite(const FrameWrite& w) {
@@ -730,7 +790,53 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
   }
   const bool pipelined = frame24Spare != 0;
   KeptWorker<FrameWrite> pending;
-  const auto settle = [&] { return !pending.Busy() || FinishWrite(pending.Take()); };
+  // Frames that stand alone are compressed several at once, each on a compressor of its own (the
+  // compile's own is the first), and written strictly in frame order by this thread.
+  const std::size_t encoders =
+      pipelined && outputBits == 24 && EncoderCount() > 1 ? 1 + OpenExtraCompressors(EncoderCount() - 1) : 1;
+  const bool parallel = encoders > 1;
+  struct InFlight {
+    std::size_t encoder;
+    HGLOBAL* block;  // where the frame's block is kept while it is in flight
+    LONG k;
+  };
+  std::deque<InFlight> inFlight;
+  std::vector<std::unique_ptr<KeptWorker<Compression>>> workers;
+  std::vector<std::size_t> freeEncoders;
+  std::vector<HGLOBAL*> freeBlocks;
+  if (parallel) {
+    for (std::size_t e = 0; e < encoders; ++e) {
+      workers.push_back(std::make_unique<KeptWorker<Compression>>());
+      freeEncoders.push_back(encoders - 1 - e);
+    }
+    freeBlocks.push_back(&frame24Spare);
+    for (HGLOBAL& block : extraFrames) freeBlocks.push_back(&block);
+  }
+  const auto outputOf = [&](std::size_t e) { return e == 0 ? outputBlock : extraOutputs[e - 1]; };
+  // Writes the oldest frame in flight; false: the compile failed after its message, and the frames
+  // after it are not written.
+  const auto settleOldest = [&] {
+    const InFlight f = inFlight.front();
+    inFlight.pop_front();
+    FrameWrite w = WriteCompressed(workers[f.encoder]->Take(), *f.block, f.k, outputOf(f.encoder));
+    freeEncoders.push_back(f.encoder);
+    freeBlocks.push_back(f.block);
+    w.key = false;  // a key frame was accounted for when its compression started
+    if (FinishWrite(w)) return true;
+    for (; !inFlight.empty(); inFlight.pop_front()) {
+      workers[inFlight.front().encoder]->Take();
+      freeEncoders.push_back(inFlight.front().encoder);
+      freeBlocks.push_back(inFlight.front().block);
+    }
+    return false;
+  };
+  const auto settle = [&] {
+    if (!parallel) return !pending.Busy() || FinishWrite(pending.Take());
+    while (!inFlight.empty()) {
+      if (!settleOldest()) return false;
+    }
+    return true;
+  };
   for (LONG k = 0; k < FrameCount; ++k) {
     frameIndex = k;
     const LONG t = FrameTimeOf(k);
@@ -743,24 +849,44 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
       if (!settle()) return FramesEnd::Failed;
       throw;
     }
-    if (!settle()) {
+    // In parallel, the oldest frame is written once every compressor is busy.
+    if (parallel ? inFlight.size() == encoders && !settleOldest() : !settle()) {
       if (r.copied != 0) GlobalFree(r.copied);
       return FramesEnd::Failed;
     }
     if (r.result != 0) {
       if (r.copied != 0) GlobalFree(r.copied);
+      if (!settle()) return FramesEnd::Failed;
       FailKeepingPartial("Processing stopped due to low/fragmented memory. Exit and restart Windows!", MB_ICONSTOP);
       return FramesEnd::Failed;
     }
     if (r.forceKeyFrame) forceKeyFrame = true;
     const bool key = (VKeyFrame > 0 ? k % VKeyFrame == 0 : k == 0) || forceKeyFrame;
+    bool started = false;
     const auto startWrite = [&](HGLOBAL input) {
-      pending.Start([this, key, input, k] { return CompressAndWrite(key, input, k); });
+      started = true;
+      if (!parallel) {
+        pending.Start([this, key, input, k] { return CompressAndWrite(key, input, k); });
+        return;
+      }
+      const std::size_t e = freeEncoders.back();
+      freeEncoders.pop_back();
+      HGLOBAL* block = freeBlocks.back();
+      freeBlocks.pop_back();
+      // The frame is kept in the free block's place; the next frame is rendered into that block.
+      std::swap(frame24, *block);
+      inFlight.push_back(InFlight{e, block, k});
+      HIC hic = e == 0 ? compressor : extraCompressors[e - 1];
+      HGLOBAL output = outputOf(e);
+      workers[e]->Start([this, key, input, k, hic, output] { return Compress(key, input, k, hic, output, 0); });
+      // Asked for, the key frame is made (or the compile ends).
+      if (key) forceKeyFrame = false;
     };
     if (outputBits == 24 && r.outcome != 1) {
       // Both the compression and the preview only read the frame.
+      const HGLOBAL shown = frame24;
       if (pipelined && r.outcome == 0 && compressor != nullptr) startWrite(frame24);
-      GlobalLockGuard f(frame24);
+      GlobalLockGuard f(shown);
       DrawPreview(f.as<BITMAPINFOHEADER>(), DDF_SAME_DRAW);
     }
     if (r.outcome == 0) {
@@ -770,9 +896,9 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
         DrawPreview(f8.as<BITMAPINFOHEADER>(), DDF_HALFTONE);
       }
       if (compressor != nullptr) {
-        if (pipelined && !pending.Busy()) {
+        if (!started && pipelined) {
           startWrite(frame8);
-        } else if (!pending.Busy() && !FinishWrite(CompressAndWrite(key, outputBits == 8 ? frame8 : frame24, k))) {
+        } else if (!started && !FinishWrite(CompressAndWrite(key, outputBits == 8 ? frame8 : frame24, k))) {
           return FramesEnd::Failed;
         }
       } else {
@@ -791,6 +917,11 @@ NormalCompile::FramesEnd NormalCompile::WriteFrames() {
         forceKeyFrame = false;
       }
     } else if (r.outcome == 1) {
+      // Written here, after the frames before it.
+      if (parallel && !settle()) {
+        if (r.copied != 0) GlobalFree(r.copied);
+        return FramesEnd::Failed;
+      }
       ShowCopiedPicture();
       const DWORD flags = forceKeyFrame ? AVIIF_KEYFRAME : 0;
       forceKeyFrame = false;
@@ -873,6 +1004,7 @@ int NormalCompile::RunAvi() {
   if (end == FramesEnd::Failed || end == FramesEnd::Discarded) return -1;
 
   // The end of the frames: the compressor, the audio, then the file is completed.
+  CloseExtraCompressors();
   if (compressor != nullptr) {
     if (compressing) ICCompressEnd(compressor);
     compressing = false;
@@ -965,6 +1097,7 @@ void NormalCompile::FreePlayList() {
 }
 
 void NormalCompile::ReleaseAll() {
+  CloseExtraCompressors();
   if (compressor != nullptr) {
     if (compressing) ICCompressEnd(compressor);
     ICClose(compressor);

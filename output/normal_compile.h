@@ -109,6 +109,10 @@ CompileOutputs MovieAudioOutputs();
 // Whether an AVI compile writes frame k beside the render of frame k + 1 (the start value: yes);
 // returns the value it replaces. The file is the same either way.
 bool SetCompilePipelined(bool pipelined);
+// How many frames a pipelined compile compresses at once when its compressor's frames stand
+// alone (0, the start value: by the processor count); returns the value it replaces. The file is
+// the same either way.
+int SetCompileEncoders(int count);
 
 // The free-memory figure the compile watches (GetFreeSpace(1) unless a test sets one).
 void SetCompileFreeMemory(std::function<DWORD()> freeMemory);
@@ -167,6 +171,11 @@ class NormalCompile {
   DWORD maxFrameSize = 0;
   HIC compressor = nullptr;
   bool compressing = false;  // ICM_COMPRESS_BEGIN succeeded
+  // Pipelined, for a compressor whose frames stand alone: further compressors begun with the same
+  // settings, each with its output block, and the frame blocks of the frames in flight.
+  std::vector<HIC> extraCompressors;
+  std::vector<HGLOBAL> extraOutputs;
+  std::vector<HGLOBAL> extraFrames;
   HDRAWDIB drawDib = nullptr;
   HPALETTE palette = 0;
   bool forceKeyFrame = false;
@@ -223,6 +232,8 @@ bool SetCompilePipelined(bool pipelined);
     bool key = false;
   };
   Compression Compress(bool key, HGLOBAL input, LONG index);
+  // The same on a given compressor and output block, with the given previous frame (0: none).
+  Compression Compress(bool key, HGLOBAL input, LONG index, HIC hic, HGLOBAL output, HGLOBAL previous);
   // The compression and the write of one frame, without a message, so that it may run beside the
   // next frame's render; FinishWrite then reports it as the frames loop does (false: the compile
   // failed after its message).
@@ -231,6 +242,12 @@ bool SetCompilePipelined(bool pipelined);
     bool key = false;
   };
   FrameWrite CompressAndWrite(bool key, HGLOBAL input, LONG index);
+  // The write of a frame compressed into `output` (the previous frame becomes `input`).
+  FrameWrite WriteCompressed(const Compression& c, HGLOBAL input, LONG index, HGLOBAL output);
+  // Opens and begins up to `count` further compressors like the compile's own (with their output
+  // and frame blocks); gives how many it made.
+  std::size_t OpenExtraCompressors(std::size_t count);
+  void CloseExtraCompressors();
   bool FinishWrite(const FrameWrite& write);
   bool WriteBlock(const void* data, LONG bytes, DWORD flags);
   bool WriteBlockAt(LONG index, const void* data, LONG bytes, DWORD flags);

@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 
 #include "platform/vfw/avifile.h"
@@ -360,6 +361,12 @@ LRESULT ICClose(HIC hic) {
   return ICERR_OK;
 }
 
+bool ICCompressFramesStandAlone(HIC hic) {
+  if (hic == nullptr || LiveSet().count(hic) == 0 || (hic->mode & ICMODE_DECOMPRESS)) return false;
+  // Only the codec whose output has been checked against a single compressor byte for byte.
+  return hic->codec != nullptr && hic->codec->id == AV_CODEC_ID_MJPEG;
+}
+
 LRESULT ICSendMessage(HIC hic, UINT msg, LPARAM p1, LPARAM p2) {
   if (hic == nullptr || LiveSet().count(hic) == 0) return ICERR_BADHANDLE;
   if (hic->mode & ICMODE_DECOMPRESS) return ICERR_UNSUPPORTED;
@@ -559,6 +566,9 @@ void RegisterTestCompressor(DWORD code, TestCompressor compressor) {
 void RemoveTestCompressor(DWORD code) { TestCompressors().erase(code); }
 
 bool TakeInjectedCompressFailure() {
+  // Compressions may run on several threads at once.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   if (failCountdown() == 0) return false;
   if (failCountdown() > 1) {
     --failCountdown();

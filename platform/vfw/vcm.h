@@ -82,6 +82,10 @@ struct ICINFO {
 // none for it. Code 0 is no compressor: null.
 HIC ICOpen(DWORD fccType, DWORD fccHandler, UINT mode);
 LRESULT ICClose(HIC hic);
+// Whether each frame the compressor makes depends on that frame and the settings alone (nothing
+// carries over from one frame to the next), so that frames given to several compressors of the
+// same code and settings come out with the bytes one compressor would give them.
+bool ICCompressFramesStandAlone(HIC hic);
 LRESULT ICSendMessage(HIC hic, UINT msg, LPARAM p1, LPARAM p2);
 LRESULT ICGetInfo(HIC hic, ICINFO* info, DWORD size);
 // The n-th compressor that can be opened here (for the settings dialogs); FALSE past the last.

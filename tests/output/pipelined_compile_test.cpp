@@ -34,6 +34,18 @@ class PipelineSetting {
   bool previous_;
 };
 
+// Sets how many frames are compressed at once for the life of the object.
+class EncoderSetting {
+ public:
+  explicit EncoderSetting(int count) : previous_(SetCompileEncoders(count)) {}
+  ~EncoderSetting() { SetCompileEncoders(previous_); }
+  EncoderSetting(const EncoderSetting&) = delete;
+  EncoderSetting& operator=(const EncoderSetting&) = delete;
+
+ private:
+  int previous_;
+};
+
 // What one compile left: its result, the texts of its boxes and the bytes of the output file.
 struct CompileEnd {
   int result = 0;
@@ -103,6 +115,49 @@ TEST(PipelinedCompile, RealJobsWriteTheSameBytesBothWays) {
   }
 }
 
+TEST(PipelinedCompile, FramesCompressedAtOnceWriteTheSameBytesAsOneAfterTheOther) {
+  // Frames that stand alone go to several compressors at once; delta frames must not.
+  struct Case {
+    const char* name;
+    DWORD compressor;
+    SHORT keyEvery;
+  };
+  const Case cases[] = {
+      {"MJPG", mmioFOURCC('M', 'J', 'P', 'G'), 0},
+      {"MJPG, a key frame every 4th", mmioFOURCC('M', 'J', 'P', 'G'), 4},
+      {"a delta codec, a key frame every 4th", mmioFOURCC('M', 'S', 'V', 'C'), 4},
+  };
+  QuietScreenSaver screenSaver;
+  TempDir dir;
+  ASSERT_EQ(refjob::WriteClips(dir.path(), 1500), "");
+  EncoderSetting encoders(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedAppState app;
+    CTestDoc doc;
+    ASSERT_EQ(refjob::BuildTimeline(&doc, dir.path(), 1500), "");
+    refjob::SetOutputSettings(app->makeMovie, false);
+    app->makeMovie.VCompressionType = c.compressor;
+    app->makeMovie.VKeyFrame = c.keyEvery;
+    app->makeMovie.VResWidth = 320;
+    app->makeMovie.VResHeight = 240;
+    refjob::UseDocument(&doc);
+    std::string files[2];
+    for (bool pipelined : {false, true}) {
+      PipelineSetting setting(pipelined);
+      const std::string out = dir.file(pipelined ? "at_once.avi" : "serial.avi");
+      ScriptedUser user;
+      user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
+      user.messages().AnswerAll(IDOK);
+      EXPECT_EQ(refjob::Compile(doc, out, 1600), 1);
+      files[pipelined ? 1 : 0] = ReadFileBytes(out);
+    }
+    refjob::UseDocument(nullptr);
+    EXPECT_GT(files[0].size(), 10000u);
+    EXPECT_TRUE(files[0] == files[1]) << "the files differ";
+  }
+}
+
 class PipelinedEnds : public CompileTest {
  protected:
   void SetUp() override {
@@ -137,32 +192,40 @@ TEST_F(PipelinedEnds, EveryEndOfTheFramesIsTheSameBothWays) {
       // Frame 7's compression fails twice (as a delta frame and again as a key frame).
       {"the compression fails", any, -1, -1, 8},
   };
-  for (const Case& c : cases) {
-    for (bool existing : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.name << (existing ? ", over a movie" : ", new file"));
-      CompileEnd ends[2];
-      for (bool pipelined : {false, true}) {
-        PipelineSetting setting(pipelined);
-        stub = StubRenderer{};
-        stub.failAtFrame = c.failAt;
-        stub.throwAtFrame = c.throwAt;
-        stub.forceKeyAt = c.forceKeyAt;
-        if (c.compressFailsAt > 0) vcmtest::FailNthCompress(c.compressFailsAt, 2);
-        const std::string out = dir.file("ends.avi");
-        std::filesystem::remove(out);
-        if (existing) dir.write("ends.avi", "an older movie");
-        const std::size_t live = memtest::LiveBlocks();
-        CompileEnd& end = ends[pipelined ? 1 : 0];
-        end.result = Compile(0, 2000, out, kOutputAvi, c.script);
-        vcmtest::FailNthCompress(0);
-        EXPECT_EQ(memtest::LiveBlocks(), live);
-        EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
-        end.boxes = Texts(boxes);
-        end.file = ReadFileBytes(out);
+  EncoderSetting encoders(3);
+  for (const DWORD code : {mmioFOURCC('M', 'S', 'V', 'C'), mmioFOURCC('M', 'J', 'P', 'G')}) {
+    app->makeMovie.VCompressionType = code;
+    const bool atOnce = code == mmioFOURCC('M', 'J', 'P', 'G');
+    for (const Case& c : cases) {
+      // Compressed several at once, which frame a failure by call count hits depends on timing.
+      if (atOnce && c.compressFailsAt > 0) continue;
+      for (bool existing : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (atOnce ? "MJPG, " : "") << c.name
+                                        << (existing ? ", over a movie" : ", new file"));
+        CompileEnd ends[2];
+        for (bool pipelined : {false, true}) {
+          PipelineSetting setting(pipelined);
+          stub = StubRenderer{};
+          stub.failAtFrame = c.failAt;
+          stub.throwAtFrame = c.throwAt;
+          stub.forceKeyAt = c.forceKeyAt;
+          if (c.compressFailsAt > 0) vcmtest::FailNthCompress(c.compressFailsAt, 2);
+          const std::string out = dir.file("ends.avi");
+          std::filesystem::remove(out);
+          if (existing) dir.write("ends.avi", "an older movie");
+          const std::size_t live = memtest::LiveBlocks();
+          CompileEnd& end = ends[pipelined ? 1 : 0];
+          end.result = Compile(0, 2000, out, kOutputAvi, c.script);
+          vcmtest::FailNthCompress(0);
+          EXPECT_EQ(memtest::LiveBlocks(), live);
+          EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+          end.boxes = Texts(boxes);
+          end.file = ReadFileBytes(out);
+        }
+        EXPECT_EQ(ends[0].result, ends[1].result);
+        EXPECT_EQ(ends[0].boxes, ends[1].boxes);
+        EXPECT_TRUE(ends[0].file == ends[1].file) << "the files differ";
       }
-      EXPECT_EQ(ends[0].result, ends[1].result);
-      EXPECT_EQ(ends[0].boxes, ends[1].boxes);
-      EXPECT_TRUE(ends[0].file == ends[1].file) << "the files differ";
     }
   }
 }
@@ -171,24 +234,28 @@ TEST_F(PipelinedEnds, AFullDiskEndsWithTheWriteMessageBothWays) {
   app->makeMovie.VResWidth = 160;
   app->makeMovie.VResHeight = 120;
   app->makeMovie.VQuality = 10000;
-  for (bool pipelined : {false, true}) {
-    SCOPED_TRACE(pipelined ? "pipelined" : "one after the other");
-    PipelineSetting setting(pipelined);
-    const std::string out = dir.write("full.avi", "an older movie");
-    EXPECT_TRUE(InChildWithFileLimit(100 * 1024, [&] {
-      ScriptedUser user;
-      user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
-      user.messages().AnswerAll(IDOK);
-      CMakeMovieDlg dlg;
-      dlg.RangeEnd = 3000;
-      dlg.OutputPath = out;
-      const int result = dlg.DoModal();
-      const std::vector<std::string> shown = Texts(user.messages().shown());
-      return result == -1 &&
-             shown == std::vector<std::string>{"Error writing frames. You may have run out of disk space!"};
-    }));
-    EXPECT_EQ(ReadFileBytes(out), "an older movie");
-    EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+  EncoderSetting encoders(3);
+  for (const DWORD code : {mmioFOURCC('M', 'S', 'V', 'C'), mmioFOURCC('M', 'J', 'P', 'G')}) {
+    app->makeMovie.VCompressionType = code;
+    for (bool pipelined : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (pipelined ? "pipelined" : "one after the other") << ", code " << code);
+      PipelineSetting setting(pipelined);
+      const std::string out = dir.write("full.avi", "an older movie");
+      EXPECT_TRUE(InChildWithFileLimit(100 * 1024, [&] {
+        ScriptedUser user;
+        user.OnDialog(kMakeMovieDialogTemplate, [](CDialog&) {});
+        user.messages().AnswerAll(IDOK);
+        CMakeMovieDlg dlg;
+        dlg.RangeEnd = 3000;
+        dlg.OutputPath = out;
+        const int result = dlg.DoModal();
+        const std::vector<std::string> shown = Texts(user.messages().shown());
+        return result == -1 &&
+               shown == std::vector<std::string>{"Error writing frames. You may have run out of disk space!"};
+      }));
+      EXPECT_EQ(ReadFileBytes(out), "an older movie");
+      EXPECT_TRUE(FilesStartingWith(dir.path(), ".recorder-").empty());
+    }
   }
 }
 

@@ -203,6 +203,28 @@ LONG CompressedSize(DWORD code, DWORD quality, LONG dataRate, int frames = 1) {
   return total;
 }
 
+TEST_F(CompressorTest, OnlyMotionJpegFramesStandAlone) {
+  // Frames of these may be compressed on several compressors at once with the same bytes.
+  const struct {
+    DWORD code;
+    UINT mode;
+    bool standAlone;
+  } cases[] = {
+      {mmioFOURCC('M', 'J', 'P', 'G'), ICMODE_COMPRESS, true},
+      {mmioFOURCC('M', 'S', 'V', 'C'), ICMODE_COMPRESS, false},
+      {kFourccDIB, ICMODE_COMPRESS, false},
+      {mmioFOURCC('M', 'J', 'P', 'G'), ICMODE_DECOMPRESS, false},
+  };
+  for (const auto& c : cases) {
+    HIC hic = ICOpen(ICTYPE_VIDEO, c.code, c.mode);
+    ASSERT_NE(hic, nullptr) << c.code;
+    EXPECT_EQ(ICCompressFramesStandAlone(hic), c.standAlone) << c.code;
+    ICClose(hic);
+    EXPECT_FALSE(ICCompressFramesStandAlone(hic)) << "closed";
+  }
+  EXPECT_FALSE(ICCompressFramesStandAlone(nullptr));
+}
+
 TEST_F(CompressorTest, QualityAndDataRateChangeTheSize) {
   const DWORD mjpg = mmioFOURCC('M', 'J', 'P', 'G');
   const LONG low = CompressedSize(mjpg, 1000, 0), high = CompressedSize(mjpg, 9500, 0);
