@@ -22,29 +22,21 @@ namespace {
 
 using namespace compiletest;
 
-// Sets the pipeline for the life of the object.
-class PipelineSetting {
+// Sets one of the compile's settings for the life of the object.
+template <class T, T (*Set)(T)>
+class ScopedSetting {
  public:
-  explicit PipelineSetting(bool on) : previous_(SetCompilePipelined(on)) {}
-  ~PipelineSetting() { SetCompilePipelined(previous_); }
-  PipelineSetting(const PipelineSetting&) = delete;
-  PipelineSetting& operator=(const PipelineSetting&) = delete;
+  explicit ScopedSetting(T value) : previous_(Set(value)) {}
+  ~ScopedSetting() { Set(previous_); }
+  ScopedSetting(const ScopedSetting&) = delete;
+  ScopedSetting& operator=(const ScopedSetting&) = delete;
 
  private:
-  bool previous_;
+  T previous_;
 };
-
-// Sets how many frames are compressed at once for the life of the object.
-class EncoderSetting {
- public:
-  explicit EncoderSetting(int count) : previous_(SetCompileEncoders(count)) {}
-  ~EncoderSetting() { SetCompileEncoders(previous_); }
-  EncoderSetting(const EncoderSetting&) = delete;
-  EncoderSetting& operator=(const EncoderSetting&) = delete;
-
- private:
-  int previous_;
-};
+// Whether the pipeline is on; how many frames are compressed at once.
+using PipelineSetting = ScopedSetting<bool, SetCompilePipelined>;
+using EncoderSetting = ScopedSetting<int, SetCompileEncoders>;
 
 // What one compile left: its result, the texts of its boxes and the bytes of the output file.
 struct CompileEnd {
