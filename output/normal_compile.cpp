@@ -26,6 +26,7 @@
 #include "platform/win/clocks.h"
 #include "platform/win/files.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/kept_worker.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paths.h"
 #include "platform/win/temp_files.h"
@@ -64,7 +65,7 @@ std::size_t EncoderCount() {
   const int set = g_encoders.load();
   if (set > 0) return static_cast<std::size_t>(set);
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 2 ? 1 : std::min<std::size_t>(cores - 1, 3);
+  return cores <= 2 ? 1 : std::min<std::size_t>(cores - 1, 4);
 }
 
 DWORD FreeMemory() { return freeMemoryHook() ? freeMemoryHook()() : GetFreeSpace(1); }
@@ -112,82 +113,6 @@ class FrameHeap {
   static constexpr int kKeptBlock = 32 << 20;    // blocks up to this size come from the heap
   static constexpr int kKeptFree = 256 << 20;    // free memory kept at the heap's top
   static constexpr int kDefaultThreshold = 128 << 10;
-};
-
-// One job at a time on a thread kept for as long as the worker lives: the frames loop hands it
-// each frame's compression and write, so no thread is started per frame. A job's exception is
-// given back by Take.
-template <class Result>
-class KeptWorker {
- public:
-  KeptWorker() = default;
-  KeptWorker(const KeptWorker&) = delete;
-  KeptWorker& operator=(const KeptWorker&) = delete;
-  ~KeptWorker() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  // Whether a job was started and its result not yet taken.
-  bool Busy() const { return busy_; }
-
-  void Start(std::function<Result()> job) {
-    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
-    {
-      std::lock_guard lock(mutex_);
-      job_ = std::move(job);
-      done_ = false;
-    }
-    busy_ = true;
-    wake_.notify_all();
-  }
-
-  // Waits for the started job and gives its result.
-  Result Take() {
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return done_; });
-    busy_ = false;
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    return std::move(result_);
-  }
-
- private:
-  void Loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return quit_ || job_ != nullptr; });
-      if (job_ == nullptr) return;
-      auto job = std::exchange(job_, nullptr);
-      lock.unlock();
-      Result result{};
-      std::exception_ptr error;
-      try {
-        result = job();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      result_ = std::move(result);
-      error_ = error;
-      done_ = true;
-      wake_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::function<Result()> job_;
-  Result result_{};
-  std::exception_ptr error_;
-  bool done_ = false;
-  bool quit_ = false;
-  bool busy_ = false;  // only the starting thread reads and writes it
-  std::thread thread_;
 };
 
 }  // namespace

@@ -40,8 +40,11 @@ class AviStream {
 
 namespace avi {
 bool IsLiveStream(PAVISTREAM stream);
-// Reads the stored bytes of index entry k of a stream being read.
-LONG ReadEntry(PAVISTREAM stream, std::size_t k, std::vector<BYTE>& out);
+// Reads the stored bytes of index entry k of a live stream being read. It touches no table of
+// live handles, so a frame getter's read ahead may call it on its own thread.
+LONG ReadEntry(const AviStream& stream, std::size_t k, std::vector<BYTE>& out);
+// Waits for the read aheads of the frame getters on a stream (before it is closed).
+void SettleReadAheads(PAVISTREAM stream);
 // The index entry of sample pos (counted from the stream's start), or -1.
 long long EntryOfSample(PAVISTREAM stream, LONG pos);
 }  // namespace avi

@@ -117,13 +117,13 @@ long long EntryOfSample(PAVISTREAM stream, LONG pos) {
   return k;
 }
 
-LONG ReadEntry(PAVISTREAM stream, std::size_t k, std::vector<BYTE>& out) {
-  if (!IsLiveStream(stream) || stream->file->writing()) return AVIERR_BADHANDLE;
-  const avi::StreamLayout& l = *stream->layout();
+LONG ReadEntry(const AviStream& stream, std::size_t k, std::vector<BYTE>& out) {
+  if (stream.file->writing()) return AVIERR_BADHANDLE;
+  const avi::StreamLayout& l = *stream.layout();
   if (k >= l.index.size()) return AVIERR_NODATA;
   const avi::IndexEntry& e = l.index[k];
   out.resize(e.size);
-  if (e.size > 0 && !avi::ReadAt(stream->file->fd, e.offset, out.data(), e.size)) return AVIERR_FILEREAD;
+  if (e.size > 0 && !avi::ReadAt(stream.file->fd, e.offset, out.data(), e.size)) return AVIERR_FILEREAD;
   return AVIERR_OK;
 }
 
@@ -171,6 +171,7 @@ ULONG AVIFileRelease(PAVIFILE file) {
   if (--file->refs > 0) return file->refs;
   LiveFileSet().erase(file);
   if (file->writing()) file->writer->Finish();
+  for (const auto& stream : file->streams) avi::SettleReadAheads(stream.get());
   delete file;
   return 0;
 }
@@ -279,6 +280,7 @@ ULONG AVIStreamAddRef(PAVISTREAM stream) {
 ULONG AVIStreamRelease(PAVISTREAM stream) {
   if (!avi::IsLiveStream(stream)) return 0;
   if (--stream->refs > 0) return stream->refs;
+  avi::SettleReadAheads(stream);
   LiveStreamSet().erase(stream);
   AVIFileRelease(stream->file);
   return 0;

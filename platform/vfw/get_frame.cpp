@@ -1,15 +1,23 @@
 // The frame getter: frame n of a video stream as a packed DIB. Decoding starts at the key frame
 // at or before n and the decoder's state is kept, so frames read in order cost one decode each.
+// Frames read at a steady step are read ahead: once two reads in a row moved by the same step,
+// the frame one more step on is decoded on a thread of the getter's own into a second block
+// while the caller works on the one handed out. The read ahead runs exactly the decode the next
+// call would run, so the pictures do not change; a call for another frame goes on from wherever
+// the read ahead left the decoder, as after any read.
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/vfw/avi_internal.h"
 #include "platform/vfw/decoder.h"
 #include "platform/win/frame_limits.h"
 #include "platform/win/global_memory.h"
+#include "platform/win/kept_worker.h"
 
 class AviFrameGetter {
  public:
@@ -33,6 +41,16 @@ class AviFrameGetter {
   bool fromFirstKey = false;
   bool fresh = true;         // the decoder must start at a key frame
   bool drained = false;
+
+  // Reading ahead. While `ahead` is busy its job owns the decoder, the fields above that follow
+  // the decoder's state and `spare`; the caller's thread touches none of them until it has taken
+  // the job's result.
+  LONG lastPos = -1;      // the position of the last call that decoded
+  LONG step = 0;          // the move from the call before it to that one
+  HGLOBAL spareBlock = 0; // the second block, made at the first read ahead
+  BYTE* spare = nullptr;
+  long long aheadEntry = -1;  // the entry being read ahead, or -1
+  KeptWorker<bool> ahead;
 };
 
 namespace {
@@ -70,7 +88,7 @@ bool SendNext(AviFrameGetter& g, long long t, std::vector<BYTE>& data, bool* fai
   while (g.fed + 1 < static_cast<long long>(index.size())) {
     const long long e = ++g.fed;
     if (index[static_cast<std::size_t>(e)].size == 0) continue;  // "no change": the picture stays
-    if (avi::ReadEntry(g.stream, static_cast<std::size_t>(e), data) != AVIERR_OK ||
+    if (avi::ReadEntry(*g.stream, static_cast<std::size_t>(e), data) != AVIERR_OK ||
         !g.decoder->Send(data.data(), data.size())) {
       if (e == t) {
         *failed = true;
@@ -167,7 +185,72 @@ bool DecodeTo(AviFrameGetter& g, long long t) {
   }
 }
 
+// The entry whose picture frame pos shows (an empty sample repeats the picture before it), or -1.
+long long PictureEntry(const AviFrameGetter& g, LONG pos) {
+  const long long k = avi::EntryOfSample(g.stream, pos);
+  if (k < 0) return -1;
+  const auto& index = g.stream->layout()->index;
+  long long t = k;
+  while (t >= 0 && index[static_cast<std::size_t>(t)].size == 0) --t;
+  return t;
+}
+
+// Brings the decoder to entry t and writes its picture into rows.
+bool DecodeAndRender(AviFrameGetter& g, long long t, BYTE* rows) {
+  return DecodeTo(g, t) && g.decoder->Render(rows, g.width, g.height, g.bits);
+}
+
+// Waits for a read ahead; true when it decoded entry t, whose picture is then the one handed out.
+bool TakeReadAhead(AviFrameGetter& g, long long t) {
+  if (g.aheadEntry < 0) return false;
+  const long long entry = std::exchange(g.aheadEntry, -1);
+  const bool decoded = g.ahead.Take();
+  if (entry != t) return false;
+  g.rendered = -1;  // as after the call that would have decoded it: nothing held on failure
+  if (!decoded) return true;
+  std::swap(g.block, g.spareBlock);
+  std::swap(g.dib, g.spare);
+  g.rendered = t;
+  return true;
+}
+
+// Moves to the next step frame after pos being handed out; starts reading it ahead when the step
+// is steady and the frame is not the one held.
+void NoteRead(AviFrameGetter& g, LONG pos) {
+  constexpr LONG kMaxStep = 8;
+  const LONG step = g.lastPos >= 0 ? pos - g.lastPos : 0;
+  const bool steady = step > 0 && step <= kMaxStep && step == g.step;
+  g.step = step;
+  g.lastPos = pos;
+  if (!steady || pos > std::numeric_limits<LONG>::max() - step) return;
+  const long long next = PictureEntry(g, pos + step);
+  if (next < 0 || next == g.rendered) return;
+  if (g.spareBlock == 0) {
+    const DWORD bytes = static_cast<DWORD>(GlobalSize(g.block));
+    g.spareBlock = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (g.spareBlock == 0) return;
+    g.spare = static_cast<BYTE*>(GlobalLock(g.spareBlock));
+    std::memcpy(g.spare, g.dib, g.headerBytes);
+  }
+  g.aheadEntry = next;
+  AviFrameGetter* getter = &g;
+  g.ahead.Start([getter, next] { return DecodeAndRender(*getter, next, getter->spare + getter->headerBytes); });
+}
+
+void SettleReadAhead(AviFrameGetter& g) {
+  if (g.aheadEntry < 0) return;
+  g.aheadEntry = -1;
+  (void)g.ahead.Take();
+}
+
 }  // namespace
+
+namespace avi {
+void SettleReadAheads(PAVISTREAM stream) {
+  for (const AviFrameGetter* g : LiveGetters())
+    if (g->stream == stream) SettleReadAhead(*const_cast<AviFrameGetter*>(g));
+}
+}  // namespace avi
 
 PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wanted) {
   if (!avi::IsLiveStream(stream) || stream->file->writing()) return nullptr;
@@ -215,18 +298,15 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wante
 
 void* AVIStreamGetFrame(PGETFRAME g, LONG pos) {
   if (!IsLive(g) || !avi::IsLiveStream(g->stream)) return nullptr;
-  const long long k = avi::EntryOfSample(g->stream, pos);
-  if (k < 0) return nullptr;
-  const auto& index = g->stream->layout()->index;
-  // An empty sample repeats the picture before it.
-  long long t = k;
-  while (t >= 0 && index[static_cast<std::size_t>(t)].size == 0) --t;
+  const long long t = PictureEntry(*g, pos);
   if (t < 0) return nullptr;
   if (t == g->rendered) return g->dib;
-  g->rendered = -1;
-  if (!DecodeTo(*g, t)) return nullptr;
-  if (!g->decoder->Render(g->dib + g->headerBytes, g->width, g->height, g->bits)) return nullptr;
-  g->rendered = t;
+  if (!TakeReadAhead(*g, t)) {
+    g->rendered = -1;
+    if (DecodeAndRender(*g, t, g->dib + g->headerBytes)) g->rendered = t;
+  }
+  if (g->rendered != t) return nullptr;
+  NoteRead(*g, pos);
   return g->dib;
 }
 
@@ -246,9 +326,14 @@ void* AVIStreamGetFrameCopy(PGETFRAME g, LONG pos) {
 
 LONG AVIStreamGetFrameClose(PGETFRAME g) {
   if (!IsLive(g)) return AVIERR_BADHANDLE;
+  SettleReadAhead(*g);
   LiveGetters().erase(g);
   GlobalUnlock(g->block);
   GlobalFree(g->block);
+  if (g->spareBlock != 0) {
+    GlobalUnlock(g->spareBlock);
+    GlobalFree(g->spareBlock);
+  }
   AVIStreamRelease(g->stream);
   delete g;
   return AVIERR_OK;
