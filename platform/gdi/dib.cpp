@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/win/global_memory.h"
@@ -122,6 +126,47 @@ bool DibHeaderValid(const BITMAPINFOHEADER& h) {
 
 namespace {
 
+// 24-bit pixels (blue, green, red) to opaque RGB32. Four bytes at a time hold blue, green, red
+// and the next pixel's blue, which the alpha byte covers; the last pixel is read byte by byte so
+// that no read passes the row's pixels.
+void Rows24Plain(const BYTE* src, std::uint32_t* dst, int width) {
+  static_assert(std::endian::native == std::endian::little);
+  const int whole = width - 1;
+  for (int x = 0; x < whole; ++x) {
+    std::uint32_t v;
+    std::memcpy(&v, src + x * 3, 4);
+    dst[x] = 0xFF000000u | v;
+  }
+  dst[whole] = 0xFF000000u | (static_cast<std::uint32_t>(src[whole * 3 + 2]) << 16) |
+               (static_cast<std::uint32_t>(src[whole * 3 + 1]) << 8) | src[whole * 3];
+}
+
+#if defined(__x86_64__)
+// Four pixels per step with one byte shuffle; a step reads 16 bytes, so the last five pixels or
+// fewer are left to the plain loop.
+__attribute__((target("ssse3"))) void Rows24Ssse3(const BYTE* src, std::uint32_t* dst, int width) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 6 <= width; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_shuffle_epi8(v, spread), alpha));
+  }
+  if (x < width) Rows24Plain(src + x * 3, dst + x, width - x);
+}
+#endif
+
+void Rows24ToRgb32(const BYTE* src, std::uint32_t* dst, int width) {
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    Rows24Ssse3(src, dst, width);
+    return;
+  }
+#endif
+  Rows24Plain(src, dst, width);
+}
+
 // DecodeDib, with `block` the pointer whose memory block may also hold the pixels (the caller's
 // own header when `info` is a copy of it).
 QImage DecodeRows(const BITMAPINFO* info, const void* block, const void* bits, UINT usage,
@@ -195,20 +240,9 @@ QImage DecodeRows(const BITMAPINFO* info, const void* block, const void* bits, U
           dst[x] = 0xFF000000u | (Expand(v, rMask) << 16) | (Expand(v, gMask) << 8) | Expand(v, bMask);
         }
         break;
-      case 24: {
-        // Four bytes at a time hold blue, green, red and the next pixel's blue, which the alpha
-        // byte covers; the last pixel is read byte by byte so no read passes the row's pixels.
-        static_assert(std::endian::native == std::endian::little);
-        const int whole = width - 1;
-        for (int x = 0; x < whole; ++x) {
-          std::uint32_t v;
-          std::memcpy(&v, src + x * 3, 4);
-          dst[x] = 0xFF000000u | v;
-        }
-        dst[whole] = 0xFF000000u | (static_cast<std::uint32_t>(src[whole * 3 + 2]) << 16) |
-                     (static_cast<std::uint32_t>(src[whole * 3 + 1]) << 8) | src[whole * 3];
+      case 24:
+        Rows24ToRgb32(src, dst, width);
         break;
-      }
       case 32:
         for (int x = 0; x < width; ++x) {
           DWORD v;

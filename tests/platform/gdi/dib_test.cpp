@@ -98,7 +98,8 @@ TEST(Dibs, TwentyFourBitRowsArePaddedAndBgr) {
 // bytes, with the padding (set to a marker) never showing. The block ends right after the last
 // row so a read past it shows under the address checker.
 TEST(Dibs, TwentyFourBitPixelsOfEveryWidthAndOrder) {
-  for (int width = 1; width <= 6; ++width) {
+  // Widths past 6 take the four-pixel steps, with every count of pixels left after them.
+  for (int width = 1; width <= 13; ++width) {
     for (const bool topDown : {false, true}) {
       SCOPED_TRACE(testing::Message() << "width " << width << (topDown ? " top-down" : " bottom-up"));
       const int height = 3;
