@@ -3,9 +3,11 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct Timer {
   DWORD next = 0;
 };
 
+// How often drawing through device contexts that are out is shown (about a screen refresh).
+constexpr std::chrono::milliseconds kLiveShowInterval{16};
+
 // The shortest interval a timer runs at, as on the system the program was written for.
 constexpr UINT kMinimumInterval = 10;
 
@@ -36,6 +41,10 @@ struct State {
   std::function<void(unsigned)> pumpHook;
   std::vector<CWnd*> modal;
   QTimer* wakeTimer = nullptr;
+  // The last showing of what device contexts that are out have drawn, and the timer that shows
+  // what was drawn after it.
+  std::chrono::steady_clock::time_point lastLiveShow{};
+  QPointer<QTimer> liveShowTimer;
   // The key states of the input messages being dispatched, innermost last.
   std::vector<UINT> dispatchedKeyStates;
 };
@@ -86,12 +95,43 @@ void armWake(bool fromWake) {
 
 void scheduleWake() { armWake(false); }
 
-void feedFromQt() {
-  if (QCoreApplication::instance() == nullptr) return;
-  // What is being drawn through device contexts that are out shows while the drawing goes on.
+// What is being drawn through device contexts that are out shows while the drawing goes on, as
+// often as a screen shows it: a loop that draws and looks at its queue hundreds of times a
+// second (a compile's preview) would otherwise have every window repainted each time. Drawing
+// not yet shown is shown by a timer at the end of the interval.
+void showLiveDrawing() {
+  State& s = state();
+  s.lastLiveShow = std::chrono::steady_clock::now();
   for (CWnd* w : AllWindows()) {
     if (w->HasLiveDCs()) w->ShowBackingImage();
   }
+}
+
+void feedLiveDrawing() {
+  State& s = state();
+  const auto since = std::chrono::steady_clock::now() - s.lastLiveShow;
+  if (since >= kLiveShowInterval) {
+    if (s.liveShowTimer != nullptr) s.liveShowTimer->stop();
+    showLiveDrawing();
+    return;
+  }
+  bool live = false;
+  for (CWnd* w : AllWindows()) live = live || w->HasLiveDCs();
+  if (!live) return;
+  if (s.liveShowTimer == nullptr) {
+    s.liveShowTimer = new QTimer(QCoreApplication::instance());
+    s.liveShowTimer->setSingleShot(true);
+    QObject::connect(s.liveShowTimer, &QTimer::timeout, [] { showLiveDrawing(); });
+  }
+  if (!s.liveShowTimer->isActive()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(kLiveShowInterval - since);
+    s.liveShowTimer->start(static_cast<int>(left.count()));
+  }
+}
+
+void feedFromQt() {
+  if (QCoreApplication::instance() == nullptr) return;
+  feedLiveDrawing();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "platform/framework/application.h"
 #include "platform/framework/message_pump.h"
+#include "platform/framework/window.h"
+#include "platform/framework/window_dc.h"
 #include "tests/platform/framework/framework_fixtures.h"
 #include "tests/support/scripted_user.h"
 
@@ -262,3 +267,63 @@ TEST(RunLoop, IdleCountsUpWhileEmptyAndStartsAgainAfterAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints of a widget and keeps the colour of the window's picture each showed.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(CWnd* window) : window_(window), widget_(window->ClientWidget()) {
+    widget_->installEventFilter(this);
+  }
+  ~PaintWatch() override {
+    if (widget_ != nullptr) widget_->removeEventFilter(this);
+  }
+  int paints = 0;
+  QRgb shown = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      shown = window_->BackingImage()->pixel(1, 1) & 0xFFFFFFu;
+    }
+    return false;
+  }
+
+ private:
+  CWnd* window_;
+  QPointer<QWidget> widget_;
+};
+
+}  // namespace
+
+// A loop that draws through a device context it keeps out and looks at the queue after each
+// drawing (a compile's preview) has what it drew shown about once a screen refresh, not at each
+// look; what it drew last shows without another look.
+TEST(LiveDrawing, ShowsAboutOnceAScreenRefreshAndTheLastDrawingShowsByItself) {
+  CWnd w;
+  ASSERT_TRUE(w.Create("live", WS_VISIBLE, RECT{0, 0, 60, 40}, nullptr));
+  PumpWaitingMessages();
+  PaintWatch watch(&w);
+  {
+    CClientDC dc(&w);
+    const RECT all{0, 0, 60, 40};
+    QElapsedTimer clock;
+    clock.start();
+    MSG m;
+    for (int k = 0; k < 300; ++k) {
+      dc.FillSolidRect(&all, RGB(k % 200, 0, 50));
+      PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    const auto refreshes = clock.elapsed() / 16;
+    EXPECT_LE(watch.paints, refreshes + 2) << "in " << clock.elapsed() << " ms";
+
+    dc.FillSolidRect(&all, RGB(0, 255, 0));
+    PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+    clock.restart();
+    while (watch.shown != 0x00FF00u && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(watch.shown, 0x00FF00u);
+  }
+  w.DestroyWindow();
+}
