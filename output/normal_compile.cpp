@@ -636,7 +636,9 @@ NormalCompile::FrameWrite NormalCompile::WriteCompressed(const Compression& c, H
     return w;
   }
   GlobalLockGuard in(input), out(output), prev(dlg.PreviousFrame);
-  std::memcpy(prev.get(), in.get(), std::min(GlobalSize(input), GlobalSize(dlg.PreviousFrame)));
+  // The previous frame is kept for compressors that read it; one whose frames stand alone never does.
+  if (!ICCompressFramesStandAlone(compressor))
+    std::memcpy(prev.get(), in.get(), std::min(GlobalSize(input), GlobalSize(dlg.PreviousFrame)));
   const bool written = WriteBlockAt(index, out.as<BYTE>() + formatSize,
                                     static_cast<LONG>(out.as<BITMAPINFOHEADER>()->biSizeImage), c.key ? AVIIF_KEYFRAME : 0);
   w.outcome = written ? FrameWrite::Written : FrameWrite::WriteFailed;
