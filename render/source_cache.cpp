@@ -256,6 +256,14 @@ BYTE* ReadCachedAviFrame(std::int32_t frameIndex, SourceFileNode* node) {
   const std::size_t rows = static_cast<std::size_t>(DibStride(width, h.biBitCount)) * height;
   const std::size_t bytes = h.biSize + static_cast<std::size_t>(colours) * 4 + rows;
   if (bytes > available) return nullptr;
+  // The getter's own copy of the frame (made ahead while frames are read in order) when it holds
+  // the same bytes.
+  if (bytes == available) {
+    if (auto* copy = static_cast<BYTE*>(AVIStreamGetFrameCopy(node->frameGetter, frameIndex))) {
+      if (GlobalSize(GlobalHandle(copy)) == bytes) return copy;
+      FreePicture(copy);
+    }
+  }
   return CopyToPicture(frame, bytes);
 }
 

@@ -284,7 +284,7 @@ void* AVIStreamGetFrame(PGETFRAME getter, LONG pos);
 LONG AVIStreamGetFrameClose(PGETFRAME getter);
 // Frame pos as AVIStreamGetFrame gives it, copied into a new movable block that the caller owns:
 // the copy's locked address (free it with GlobalUnlock and GlobalFree of GlobalHandle(p)). Null
-// when the frame cannot be had or memory runs out.
+// when the frame cannot be had or memory runs out. Frames read ahead are copied ahead too.
 void* AVIStreamGetFrameCopy(PGETFRAME getter, LONG pos);
 
 // ---- save ----------------------------------------------------------------------------------

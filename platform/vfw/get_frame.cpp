@@ -4,7 +4,8 @@
 // the frame one more step on is decoded on a thread of the getter's own into a second block
 // while the caller works on the one handed out. The read ahead runs exactly the decode the next
 // call would run, so the pictures do not change; a call for another frame goes on from wherever
-// the read ahead left the decoder, as after any read.
+// the read ahead left the decoder, as after any read. A getter whose frames are asked for as
+// copies has the copy made ahead too.
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,15 @@ class AviFrameGetter {
   BYTE* spare = nullptr;
   long long aheadEntry = -1;  // the entry being read ahead, or -1
   KeptWorker<bool> ahead;
+  // Copies made ahead: once frames are asked for as copies (AVIStreamGetFrameCopy), the read
+  // ahead also copies its picture into `copyBlock`, and the copy of the picture handed out waits
+  // in `readyCopy` for the call that asks for it.
+  bool copies = false;
+  HGLOBAL copyBlock = 0;
+  BYTE* copyBits = nullptr;
+  HGLOBAL readyCopy = 0;
+  BYTE* readyBits = nullptr;
+  long long readyEntry = -1;
 };
 
 namespace {
@@ -185,6 +195,12 @@ bool DecodeTo(AviFrameGetter& g, long long t) {
   }
 }
 
+void FreeBlock(HGLOBAL block) {
+  if (block == 0) return;
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
 // The entry whose picture frame pos shows (an empty sample repeats the picture before it), or -1.
 long long PictureEntry(const AviFrameGetter& g, LONG pos) {
   const long long k = avi::EntryOfSample(g.stream, pos);
@@ -211,6 +227,12 @@ bool TakeReadAhead(AviFrameGetter& g, long long t) {
   std::swap(g.block, g.spareBlock);
   std::swap(g.dib, g.spare);
   g.rendered = t;
+  if (g.copyBlock != 0) {
+    FreeBlock(g.readyCopy);
+    g.readyCopy = std::exchange(g.copyBlock, 0);
+    g.readyBits = std::exchange(g.copyBits, nullptr);
+    g.readyEntry = t;
+  }
   return true;
 }
 
@@ -232,9 +254,19 @@ void NoteRead(AviFrameGetter& g, LONG pos) {
     g.spare = static_cast<BYTE*>(GlobalLock(g.spareBlock));
     std::memcpy(g.spare, g.dib, g.headerBytes);
   }
+  const DWORD bytes = static_cast<DWORD>(GlobalSize(g.block));
+  if (g.copies && g.copyBlock == 0) {
+    g.copyBlock = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    g.copyBits = g.copyBlock != 0 ? static_cast<BYTE*>(GlobalLock(g.copyBlock)) : nullptr;
+  }
   g.aheadEntry = next;
   AviFrameGetter* getter = &g;
-  g.ahead.Start([getter, next] { return DecodeAndRender(*getter, next, getter->spare + getter->headerBytes); });
+  BYTE* copy = g.copyBits;
+  g.ahead.Start([getter, next, copy, bytes] {
+    const bool decoded = DecodeAndRender(*getter, next, getter->spare + getter->headerBytes);
+    if (decoded && copy != nullptr) std::memcpy(copy, getter->spare, bytes);
+    return decoded;
+  });
 }
 
 void SettleReadAhead(AviFrameGetter& g) {
@@ -311,8 +343,14 @@ void* AVIStreamGetFrame(PGETFRAME g, LONG pos) {
 }
 
 void* AVIStreamGetFrameCopy(PGETFRAME g, LONG pos) {
+  if (IsLive(g)) g->copies = true;
   void* frame = AVIStreamGetFrame(g, pos);
   if (frame == nullptr) return nullptr;
+  if (g->readyCopy != 0 && g->readyEntry == g->rendered) {
+    g->readyCopy = 0;
+    g->readyEntry = -1;
+    return std::exchange(g->readyBits, nullptr);
+  }
   const DWORD bytes = static_cast<DWORD>(g->headerBytes) + reinterpret_cast<const BITMAPINFOHEADER*>(frame)->biSizeImage;
   const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
   void* copy = h ? GlobalLock(h) : nullptr;
@@ -328,12 +366,7 @@ LONG AVIStreamGetFrameClose(PGETFRAME g) {
   if (!IsLive(g)) return AVIERR_BADHANDLE;
   SettleReadAhead(*g);
   LiveGetters().erase(g);
-  GlobalUnlock(g->block);
-  GlobalFree(g->block);
-  if (g->spareBlock != 0) {
-    GlobalUnlock(g->spareBlock);
-    GlobalFree(g->spareBlock);
-  }
+  for (HGLOBAL block : {g->block, g->spareBlock, g->copyBlock, g->readyCopy}) FreeBlock(block);
   AVIStreamRelease(g->stream);
   delete g;
   return AVIERR_OK;

@@ -51,6 +51,20 @@ std::vector<BYTE> FrameBytes(PGETFRAME g, LONG k) {
   return std::vector<BYTE>(dib, dib + 40 + h.biClrUsed * 4 + h.biSizeImage);
 }
 
+// Frame k as a copy the caller owns (freed here), or empty; `peek` reads the frame first, as a
+// caller that looks at it before asking for its copy does.
+std::vector<BYTE> CopiedFrameBytes(PGETFRAME g, LONG k, bool peek) {
+  const void* seen = peek ? AVIStreamGetFrame(g, k) : nullptr;
+  auto* copy = static_cast<BYTE*>(AVIStreamGetFrameCopy(g, k));
+  if (copy == nullptr) return {};
+  const HGLOBAL block = GlobalHandle(copy);
+  std::vector<BYTE> bytes(copy, copy + GlobalSize(block));
+  EXPECT_NE(copy, seen) << "a copy is a block of its own";
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return bytes;
+}
+
 // Frame k as a getter opened for it alone decodes it.
 std::vector<BYTE> AloneFrame(PAVISTREAM s, LONG k) {
   PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
@@ -81,6 +95,14 @@ void Spoil(const std::string& path, LONG k) {
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
+// How a test asks for its frames: as the getter's own, as copies, or looked at and then copied.
+struct Way {
+  const char* name;
+  bool copies;
+  bool peek;
+};
+constexpr Way kWays[] = {{"frames", false, false}, {"copies", true, false}, {"frames, then their copies", true, true}};
+
 TEST_F(FrameReadAheadTest, PicturesAreThoseOfFramesReadAloneInEveryOrder) {
   struct Order {
     const char* name;
@@ -110,15 +132,22 @@ TEST_F(FrameReadAheadTest, PicturesAreThoseOfFramesReadAloneInEveryOrder) {
     ASSERT_EQ(AVIStreamOpenFromFile(&s, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
     std::vector<std::vector<BYTE>> alone;
     for (LONG k = 0; k < 13; ++k) alone.push_back(AloneFrame(s, k));
+    const std::size_t blocks = memtest::LiveBlocks();
     for (const Order& o : orders) {
-      SCOPED_TRACE(testing::Message() << (m.code ? m.code : "uncompressed") << ", spoiled " << m.spoiled << ", "
-                                      << o.name);
-      PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
-      ASSERT_NE(g, nullptr);
-      for (const LONG k : o.frames) EXPECT_EQ(FrameBytes(g, k), alone[static_cast<std::size_t>(k)]) << "frame " << k;
-      // Past the end: nothing, however the calls before moved.
-      EXPECT_EQ(AVIStreamGetFrame(g, 13), nullptr);
-      EXPECT_EQ(AVIStreamGetFrameClose(g), AVIERR_OK);
+      for (const Way& w : kWays) {
+        SCOPED_TRACE(testing::Message() << (m.code ? m.code : "uncompressed") << ", spoiled " << m.spoiled << ", "
+                                        << o.name << ", " << w.name);
+        PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+        ASSERT_NE(g, nullptr);
+        for (const LONG k : o.frames) {
+          const std::vector<BYTE> got = w.copies ? CopiedFrameBytes(g, k, w.peek) : FrameBytes(g, k);
+          EXPECT_EQ(got, alone[static_cast<std::size_t>(k)]) << "frame " << k;
+        }
+        // Past the end: nothing, however the calls before moved.
+        EXPECT_EQ(AVIStreamGetFrame(g, 13), nullptr);
+        EXPECT_EQ(AVIStreamGetFrameClose(g), AVIERR_OK);
+        EXPECT_EQ(memtest::LiveBlocks(), blocks) << "the getter's blocks go with it";
+      }
     }
     AVIStreamRelease(s);
   }
