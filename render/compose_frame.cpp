@@ -1,6 +1,8 @@
 #include "render/compose_frame.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "imaging/resample.h"
 #include "imaging/rgb_dib.h"
@@ -257,10 +259,21 @@ BYTE* ResizeDIB(const BYTE* dib, int width, int height) {
 int ComposeFrame(const RenderRequest& r) {
   if (r.frame == nullptr || r.width <= 0 || r.height <= 0) return kComposeNoMemory;
   const WORD compression = App().makeMovie.ACompressionType;
-  BITMAPINFOHEADER header;
-  std::memcpy(&header, r.frame, sizeof header);
-  std::memset(r.frame, 0, Dib24Bytes(r.width, r.height));
-  std::memcpy(r.frame, &header, sizeof header);
+  // The frame starts black. Its clearing waits until something reads or blends into it: a first
+  // layer blended without a mask over the whole frame leaves nothing of it to clear.
+  bool uncleared = true;
+  const auto clearFrame = [&r, &uncleared] {
+    if (!std::exchange(uncleared, false)) return;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, r.frame, sizeof header);
+    std::memset(r.frame, 0, Dib24Bytes(r.width, r.height));
+    std::memcpy(r.frame, &header, sizeof header);
+  };
+  const auto coversFrame = [&r](const BYTE* picture) {
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, picture, sizeof h);
+    return h.biWidth == r.width && std::abs(h.biHeight) == r.height && h.biBitCount == 24;
+  };
   const int workWidth = r.doubleSize != 0 ? 2 * r.width : r.width;
   const int workHeight = r.doubleSize != 0 ? 2 * r.height : r.height;
   DirectCopyState& s = CopyState();
@@ -269,6 +282,7 @@ int ComposeFrame(const RenderRequest& r) {
                                      static_cast<std::int16_t>(r.width), static_cast<std::int16_t>(r.height));
   RenderLayer* first = head->next;
   if (first == nullptr) {
+    clearFrame();
     if (r.mode == kComposeDisplayOnly) {
       SetOutcome(r, kOutcomeNothing);
       if (r.playEntry != nullptr) {
@@ -281,6 +295,7 @@ int ComposeFrame(const RenderRequest& r) {
     return kComposeOk;
   }
   if (first->next == nullptr && first->copyFlag != 0 && r.mode != kComposeRender) {
+    clearFrame();
     bool done = false;
     if (r.mode == kComposeAvi && first->copyFlag == kCopyDirect) done = CopySource(r, first);
     if (r.mode == kComposeDisplayOnly) done = RecordSource(r, first);
@@ -310,6 +325,7 @@ int ComposeFrame(const RenderRequest& r) {
       }
       picture = pictures[0];
       if (layer->effects != nullptr) {
+        clearFrame();
         step = RunChain(compression, layer->effects, layer->positionPercent, layer->fps, layer->clipTime,
                         layer->alpha, &picture, workWidth, workHeight, r.frame, &masks, false);
       }
@@ -319,6 +335,7 @@ int ComposeFrame(const RenderRequest& r) {
                  r.fieldSelect, r.fieldSelect2, node) == 0) {
         continue;
       }
+      clearFrame();
       step = RenderTransition(compression, layer, sources, workWidth, workHeight, r.frame, &picture, &masks);
       FreePicture(sources[0]);
       FreePicture(sources[1]);
@@ -347,11 +364,14 @@ int ComposeFrame(const RenderRequest& r) {
     FreePicture(mask24);
     if (step == Step::kOk && picture != nullptr) {
       if (node != nullptr) ApplyTrailingEffect(picture, mask, 1, node);
+      if (mask == nullptr && coversFrame(picture)) uncleared = false;
+      clearFrame();
       BlendWithMask(picture, r.frame, mask);
     }
     FreePicture(mask);
     FreePicture(picture);
   }
+  clearFrame();
 
   if (step == Step::kOk) {
     if (r.mode == kComposeAvi) SetOutcome(r, kOutcomeRendered);

@@ -118,6 +118,18 @@ TEST_F(ComposeFrameTest, HalfTransparencyBlendsExactly) {
   for (int i = 0; i < 48; ++i) ASSERT_EQ(rows[i], (64 * 0 + 64 * 255) >> 7) << i;
 }
 
+TEST_F(ComposeFrameTest, AHalfTransparentLayerAloneBlendsOverBlack) {
+  Make("V");
+  FilterNode* half = Effect(1500);
+  half->paramList->shortValues[0] = 1;
+  half->paramList->shortValues[4] = 50;
+  half->paramList->shortValues[7] = 0;
+  StillClip(1, 0, 1000, Still("white.bmp", SolidDib(4, 4, 255)))->filterList = half;
+  // The frame handed in is white: what shows beside the layer is the cleared frame.
+  const std::vector<BYTE> rows = Render(100, 4, 4);
+  for (int i = 0; i < 48; ++i) ASSERT_EQ(rows[i], (64 * 255 + 64 * 0) >> 7) << i;
+}
+
 TEST_F(ComposeFrameTest, DoubleSizeRendersTwiceAsLargeAndReduces) {
   Make("V");
   auto* plugin = new FilterNode;
