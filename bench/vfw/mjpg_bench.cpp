@@ -9,6 +9,7 @@
 
 #include "platform/vfw/avifile.h"
 #include "platform/vfw/vcm.h"
+#include "platform/win/global_memory.h"
 
 namespace {
 
@@ -73,13 +74,15 @@ void BM_MjpgCompress640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_MjpgCompress640x480)->Unit(benchmark::kMillisecond);
 
-void BM_MjpgDecompress640x480(benchmark::State& state) {
-  char pattern[] = "/tmp/vfw_bench_XXXXXX.avi";
-  const int fd = ::mkstemps(pattern, 4);
-  ::close(fd);
-  const std::string path = pattern;
-  const int count = 30;
-  {
+// A 30-frame MJPG movie in a temporary file, removed with the object.
+struct TempMovie {
+  static constexpr int kCount = 30;
+  std::string path;
+  TempMovie() {
+    char pattern[] = "/tmp/vfw_bench_XXXXXX.avi";
+    const int fd = ::mkstemps(pattern, 4);
+    ::close(fd);
+    path = pattern;
     PAVIFILE file = nullptr;
     AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr);
     AVISTREAMINFO vi;
@@ -92,26 +95,63 @@ void BM_MjpgDecompress640x480(benchmark::State& state) {
     std::vector<BYTE> first = Frame(0);
     Encoder enc(first);
     AVIStreamSetFormat(video, 0, enc.format.data(), static_cast<LONG>(enc.format.size()));
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < kCount; ++k) {
       const DWORD size = enc.Compress(Frame(k), k);
       AVIStreamWrite(video, k, 1, enc.out.data(), static_cast<LONG>(size), AVIIF_KEYFRAME, nullptr, nullptr);
     }
     AVIStreamRelease(video);
     AVIFileRelease(file);
   }
+  ~TempMovie() { ::unlink(path.c_str()); }
+};
+
+// Frames in order (read ahead by the getter) or scattered (each decoded when asked for).
+void BM_MjpgDecompress640x480(benchmark::State& state) {
+  const TempMovie movie;
+  const bool scattered = state.range(0) != 0;
   PAVISTREAM s = nullptr;
-  AVIStreamOpenFromFile(&s, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
+  AVIStreamOpenFromFile(&s, movie.path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
   PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
   int k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(AVIStreamGetFrame(g, k % count));
+    benchmark::DoNotOptimize(AVIStreamGetFrame(g, scattered ? (k * 7) % TempMovie::kCount : k % TempMovie::kCount));
     ++k;
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   AVIStreamGetFrameClose(g);
   AVIStreamRelease(s);
-  ::unlink(path.c_str());
 }
-BENCHMARK(BM_MjpgDecompress640x480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MjpgDecompress640x480)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Copies of the frames, as the renderer takes them, with the caller busy for about a decode's
+// time on each (a pass over the copy). In order, the decode and the copy of the next frame run
+// beside the caller's work; scattered, each is made when asked for.
+void BM_MjpgFrameCopiesWhileBusy640x480(benchmark::State& state) {
+  const TempMovie movie;
+  const bool scattered = state.range(0) != 0;
+  PAVISTREAM s = nullptr;
+  AVIStreamOpenFromFile(&s, movie.path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
+  PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+  std::vector<BYTE> work(40 + (kWidth * 3 + 3) / 4 * 4 * kHeight);
+  int k = 0;
+  for (auto _ : state) {
+    const int frame = scattered ? (k * 7) % TempMovie::kCount : k % TempMovie::kCount;
+    auto* copy = static_cast<BYTE*>(AVIStreamGetFrameCopy(g, frame));
+    if (copy == nullptr) {
+      state.SkipWithError("no frame");
+      break;
+    }
+    for (std::size_t i = 0; i < work.size(); ++i) work[i] = static_cast<BYTE>(work[i] ^ copy[i]);
+    benchmark::DoNotOptimize(work.data());
+    const HGLOBAL block = GlobalHandle(copy);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    ++k;
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  AVIStreamGetFrameClose(g);
+  AVIStreamRelease(s);
+}
+BENCHMARK(BM_MjpgFrameCopiesWhileBusy640x480)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
