@@ -103,23 +103,34 @@ struct TempMovie {
     AVIFileRelease(file);
   }
   ~TempMovie() { ::unlink(path.c_str()); }
+  static int FrameOf(int k, bool scattered) { return scattered ? (k * 7) % kCount : k % kCount; }
+};
+
+// A frame getter on the movie's video.
+struct MovieGetter {
+  PAVISTREAM stream = nullptr;
+  PGETFRAME getter = nullptr;
+  explicit MovieGetter(const TempMovie& movie) {
+    AVIStreamOpenFromFile(&stream, movie.path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
+    getter = AVIStreamGetFrameOpen(stream, nullptr);
+  }
+  ~MovieGetter() {
+    AVIStreamGetFrameClose(getter);
+    AVIStreamRelease(stream);
+  }
 };
 
 // Frames in order (read ahead by the getter) or scattered (each decoded when asked for).
 void BM_MjpgDecompress640x480(benchmark::State& state) {
   const TempMovie movie;
+  const MovieGetter g(movie);
   const bool scattered = state.range(0) != 0;
-  PAVISTREAM s = nullptr;
-  AVIStreamOpenFromFile(&s, movie.path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
-  PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
   int k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(AVIStreamGetFrame(g, scattered ? (k * 7) % TempMovie::kCount : k % TempMovie::kCount));
+    benchmark::DoNotOptimize(AVIStreamGetFrame(g.getter, TempMovie::FrameOf(k, scattered)));
     ++k;
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  AVIStreamGetFrameClose(g);
-  AVIStreamRelease(s);
 }
 BENCHMARK(BM_MjpgDecompress640x480)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -128,15 +139,12 @@ BENCHMARK(BM_MjpgDecompress640x480)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(
 // beside the caller's work; scattered, each is made when asked for.
 void BM_MjpgFrameCopiesWhileBusy640x480(benchmark::State& state) {
   const TempMovie movie;
+  const MovieGetter g(movie);
   const bool scattered = state.range(0) != 0;
-  PAVISTREAM s = nullptr;
-  AVIStreamOpenFromFile(&s, movie.path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
-  PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
   std::vector<BYTE> work(40 + (kWidth * 3 + 3) / 4 * 4 * kHeight);
   int k = 0;
   for (auto _ : state) {
-    const int frame = scattered ? (k * 7) % TempMovie::kCount : k % TempMovie::kCount;
-    auto* copy = static_cast<BYTE*>(AVIStreamGetFrameCopy(g, frame));
+    auto* copy = static_cast<BYTE*>(AVIStreamGetFrameCopy(g.getter, TempMovie::FrameOf(k, scattered)));
     if (copy == nullptr) {
       state.SkipWithError("no frame");
       break;
@@ -149,8 +157,6 @@ void BM_MjpgFrameCopiesWhileBusy640x480(benchmark::State& state) {
     ++k;
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  AVIStreamGetFrameClose(g);
-  AVIStreamRelease(s);
 }
 BENCHMARK(BM_MjpgFrameCopiesWhileBusy640x480)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -106,25 +106,30 @@ TEST_F(ComposeFrameTest, EffectsWithoutAMaskReplaceTheFrame) {
   }
 }
 
-TEST_F(ComposeFrameTest, HalfTransparencyBlendsExactly) {
-  Make("VV");
-  StillClip(1, 0, 1000, Still("white.bmp", SolidDib(4, 4, 255)));
+namespace {
+
+// The transparency effect at half strength.
+FilterNode* HalfTransparency() {
   FilterNode* half = Effect(1500);
   half->paramList->shortValues[0] = 1;
   half->paramList->shortValues[4] = 50;
   half->paramList->shortValues[7] = 0;
-  StillClip(2, 0, 1000, Still("black.bmp", SolidDib(4, 4, 0)))->filterList = half;
+  return half;
+}
+
+}  // namespace
+
+TEST_F(ComposeFrameTest, HalfTransparencyBlendsExactly) {
+  Make("VV");
+  StillClip(1, 0, 1000, Still("white.bmp", SolidDib(4, 4, 255)));
+  StillClip(2, 0, 1000, Still("black.bmp", SolidDib(4, 4, 0)))->filterList = HalfTransparency();
   const std::vector<BYTE> rows = Render(100, 4, 4);
   for (int i = 0; i < 48; ++i) ASSERT_EQ(rows[i], (64 * 0 + 64 * 255) >> 7) << i;
 }
 
 TEST_F(ComposeFrameTest, AHalfTransparentLayerAloneBlendsOverBlack) {
   Make("V");
-  FilterNode* half = Effect(1500);
-  half->paramList->shortValues[0] = 1;
-  half->paramList->shortValues[4] = 50;
-  half->paramList->shortValues[7] = 0;
-  StillClip(1, 0, 1000, Still("white.bmp", SolidDib(4, 4, 255)))->filterList = half;
+  StillClip(1, 0, 1000, Still("white.bmp", SolidDib(4, 4, 255)))->filterList = HalfTransparency();
   // The frame handed in is white: what shows beside the layer is the cleared frame.
   const std::vector<BYTE> rows = Render(100, 4, 4);
   for (int i = 0; i < 48; ++i) ASSERT_EQ(rows[i], (64 * 255 + 64 * 0) >> 7) << i;
