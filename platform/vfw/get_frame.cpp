@@ -247,14 +247,13 @@ void NoteRead(AviFrameGetter& g, LONG pos) {
   if (!steady || pos > std::numeric_limits<LONG>::max() - step) return;
   const long long next = PictureEntry(g, pos + step);
   if (next < 0 || next == g.rendered) return;
+  const DWORD bytes = static_cast<DWORD>(GlobalSize(g.block));
   if (g.spareBlock == 0) {
-    const DWORD bytes = static_cast<DWORD>(GlobalSize(g.block));
     g.spareBlock = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (g.spareBlock == 0) return;
     g.spare = static_cast<BYTE*>(GlobalLock(g.spareBlock));
     std::memcpy(g.spare, g.dib, g.headerBytes);
   }
-  const DWORD bytes = static_cast<DWORD>(GlobalSize(g.block));
   if (g.copies && g.copyBlock == 0) {
     g.copyBlock = GlobalAlloc(GMEM_MOVEABLE, bytes);
     g.copyBits = g.copyBlock != 0 ? static_cast<BYTE*>(GlobalLock(g.copyBlock)) : nullptr;
